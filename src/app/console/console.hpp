@@ -1,0 +1,123 @@
+#pragma once
+
+// La console : seul endroit qui touche l'entrée standard, et passage obligé
+// de tout ce qui s'affiche, pour que l'ordre des flux reste celui d'un terminal.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace console {
+
+// L'entrée standard est finie : plus aucune valeur ne viendra. Seuls les
+// pilotes des interfaces l'attrapent, chacun à un seul endroit.
+struct FinDeSaisie {};
+
+// Lectures à la manière de "%d", "%f", "%lf" : les blancs (retours à la ligne
+// compris) sont sautés ; FinDeSaisie si l'entrée finit avant toute valeur.
+// Faux quand aucune valeur utilisable n'a été lue : pas de nombre, entier hors
+// de 32 bits, réel non fini. Le caractère qui arrête le nombre reste à lire.
+bool lireEntier(int& valeur);
+bool lireReel(float& valeur);
+bool lireDouble(double& valeur);
+
+// Lecture d'un mot ("%s") : garde au plus destination.size() - 1 octets suivis
+// d'un zéro et consomme le reste du mot, quelle que soit sa longueur.
+// Renvoie le nombre d'octets gardés ; FinDeSaisie s'il n'y a plus de mot.
+std::size_t lireMot(std::span<char> destination);
+
+// Oublie tout ce qui a été lu, fin de l'entrée comprise, pour relire le
+// descripteur 0 depuis le début : les essais unitaires en ont besoin.
+void reprendreEntree();
+
+// Jette le reste de la ligne, retour à la ligne compris (s'arrête en silence à
+// la fin de l'entrée).
+void viderLigne();
+
+// Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
+class SaisieMasquee {
+ public:
+  SaisieMasquee();
+  ~SaisieMasquee();
+  SaisieMasquee(const SaisieMasquee&) = delete;
+  SaisieMasquee& operator=(const SaisieMasquee&) = delete;
+
+ private:
+  bool masquee_;
+};
+
+// Relit un entier jusqu'à ce que `accepte` le prenne. Chaque refus jette le
+// reste de la ligne puis appelle `refus`, qui affiche la plainte.
+template <typename Accepte, typename Refus>
+int lireEntierAccepte(Accepte accepte, Refus refus) {
+  for (;;) {
+    int valeur = 0;
+    if (lireEntier(valeur) && accepte(valeur)) return valeur;
+    viderLigne();
+    refus();
+  }
+}
+
+template <typename Accepte, typename Refus>
+float lireReelAccepte(Accepte accepte, Refus refus) {
+  for (;;) {
+    float valeur = 0;
+    if (lireReel(valeur) && accepte(valeur)) return valeur;
+    viderLigne();
+    refus();
+  }
+}
+
+// --- Écriture ---------------------------------------------------------------
+// Les formats sont ceux de printf, réduits à ce que le programme emploie :
+// "%d", "%.2f" et "%s". Les nombres passent par std::to_chars, bien moins
+// coûteux que printf pour les mêmes chiffres.
+
+enum class Flux { sortie, erreur };
+
+namespace detail {
+
+struct Argument {
+  enum class Sorte { entier, reel, texte } sorte;
+  union {
+    long long entier;
+    double reel;
+    const char* texte;
+  };
+  Argument(int v) : sorte(Sorte::entier), entier(v) {}
+  Argument(float v) : sorte(Sorte::reel), reel(static_cast<double>(v)) {}
+  Argument(double v) : sorte(Sorte::reel), reel(v) {}
+  Argument(const char* v) : sorte(Sorte::texte), texte(v) {}
+};
+
+void ecrireFormat(Flux flux, std::string_view format,
+                  std::span<const Argument> arguments);
+
+}  // namespace detail
+
+// Écrit sur la sortie standard, gardée en mémoire jusqu'à ce qu'une lecture
+// doive attendre, qu'un message parte sur l'erreur standard ou que le tampon
+// soit plein.
+template <typename... Valeurs>
+void ecrire(std::string_view format, Valeurs... valeurs) {
+  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{
+      detail::Argument(valeurs)...};
+  detail::ecrireFormat(Flux::sortie, format, arguments);
+}
+
+// Écrit sur l'erreur standard, après avoir vidé la sortie standard.
+template <typename... Valeurs>
+void ecrireErreur(std::string_view format, Valeurs... valeurs) {
+  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{
+      detail::Argument(valeurs)...};
+  detail::ecrireFormat(Flux::erreur, format, arguments);
+}
+
+// L'équivalent de perror : "préfixe: description de errno\n" sur l'erreur standard.
+void ecrireErreurSysteme(const char* prefixe, int numero);
+
+// Vide la sortie standard.
+void vider();
+
+}  // namespace console

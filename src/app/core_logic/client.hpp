@@ -1,0 +1,21 @@
+#pragma once
+
+// Contrôles de saisie partagés, registre des clients et recherches simples.
+
+#include <span>
+
+#include "app/commun/tableaux.hpp"
+
+inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
+
+// Lisent jusqu'à obtenir une valeur d'au moins 0 ; la plainte tient lieu d'invite.
+void verifInt(int& valeur);
+void verifFloat(float& valeur);
+
+int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
+                    int capacite);
+void sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
+                        std::span<const int> etat, int nb);
+int trouver_index_client(int num_recherche, std::span<const int> num, int n);
+
+int trouver_index_article(int ref_recherche, std::span<const int> ref, int n);

@@ -1,0 +1,155 @@
+#include "app/core_logic/responsable.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "app/console/console.hpp"
+#include "app/core_logic/client.hpp"
+#include "app/core_logic/fichier.hpp"
+
+namespace {
+
+char decalerLettre(char octet, int decalage) {
+  const auto decaler = [decalage](char lettre, char base) {
+    // En 64 bits : aucun décalage ne peut déborder.
+    const std::int64_t rang = std::int64_t{lettre - base} + decalage;
+    return static_cast<char>(base + rang % 26);
+  };
+  if (octet >= 'a' && octet <= 'z') return decaler(octet, 'a');
+  if (octet >= 'A' && octet <= 'Z') return decaler(octet, 'A');
+  return octet;
+}
+
+void decalerTexte(std::span<char> texte, int decalage) {
+  for (char& octet : texte) {
+    if (octet == '\0') return;
+    octet = decalerLettre(octet, decalage);
+  }
+}
+
+std::size_t longueur(std::span<const char> texte) {
+  const auto fin = std::find(texte.begin(), texte.end(), '\0');
+  return static_cast<std::size_t>(fin - texte.begin());
+}
+
+bool egaux(std::span<const char> a, std::span<const char> b) {
+  const std::size_t n = longueur(a);
+  return n == longueur(b) && std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+}
+
+// "%s %d" dans le fichier du mot de passe : un mot d'au plus TAILLE_MDP_MAX
+// octets puis un entier de 32 bits, sinon le fichier n'est pas lisible.
+bool lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
+  std::array<char, 64> entier{};
+  if (std::fscanf(flux, "%21s", mot.data()) != 1 || longueur(mot) > TAILLE_MDP_MAX) return false;
+  if (std::fscanf(flux, "%63s", entier.data()) != 1) return false;
+  errno = 0;
+  char* fin = nullptr;
+  const long lu = std::strtol(entier.data(), &fin, 10);
+  if (fin == entier.data() || errno == ERANGE || lu < std::numeric_limits<int>::min() ||
+      lu > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  decalage = static_cast<int>(lu);
+  return true;
+}
+
+}  // namespace
+
+int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                       std::span<float> prix, int capacite) {
+  std::FILE* flux = fichier::ouvrirLecture(FICHIER_ARTICLES);
+  if (flux == nullptr) {
+    console::ecrireErreurSysteme("fopen", errno);
+    return -1;
+  }
+  const int place = std::min({capacite, static_cast<int>(ref.size()), static_cast<int>(poids.size()),
+                              static_cast<int>(volume.size()), static_cast<int>(prix.size())});
+  int lignes = 0;
+  int reference = 0;
+  float p = 0;
+  float v = 0;
+  float pu = 0;
+  while (std::fscanf(flux, "%d %f %f %f", &reference, &p, &v, &pu) == 4) {
+    if (lignes >= place) {
+      console::ecrireErreur("Tableau plein");
+      break;
+    }
+    const auto i = static_cast<std::size_t>(lignes++);
+    ref[i] = reference;
+    poids[i] = p;
+    volume[i] = v;
+    prix[i] = pu;
+  }
+  std::fclose(flux);
+  return lignes;
+}
+
+void sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                       std::span<const float> volume, std::span<const float> prix, int nb) {
+  fichier::Remplacement remplacement(FICHIER_ARTICLES, fichier::Droits::conserver);
+  std::FILE* flux = remplacement.flux();
+  const int lignes = std::min({nb, static_cast<int>(ref.size()), static_cast<int>(poids.size()),
+                               static_cast<int>(volume.size()), static_cast<int>(prix.size())});
+  bool ecrit = flux != nullptr;
+  for (int ligne = 0; ligne < lignes && ecrit; ++ligne) {
+    const auto i = static_cast<std::size_t>(ligne);
+    ecrit = std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
+                         static_cast<double>(poids[i]), static_cast<double>(volume[i]),
+                         static_cast<double>(prix[i])) >= 0;
+  }
+  if (!remplacement.valider(ecrit)) console::ecrireErreur("\n Problème ouverture ficher\n");
+}
+
+void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n) {
+  indice = trouver_index_article(ref_recherche, ref, n);
+  if (indice < 0) console::ecrireErreur("\t Article non trouvé.\n");
+}
+
+void chiffrementCesar(std::span<char> texte, int decalage) { decalerTexte(texte, decalage); }
+
+// Le même décalage vers l'avant : le mot tapé est chiffré comme l'a été le mot enregistré.
+void dechiffrerCesar(std::span<char> texte, int decalage) { decalerTexte(texte, decalage); }
+
+int decodageMDP(std::span<char> saisi) {
+  std::FILE* flux = fichier::ouvrirLecture(FICHIER_MDP);
+  if (flux == nullptr) return -1;
+  std::array<char, TAILLE_SAISIE_MDP> enregistre{};
+  int decalage = 0;
+  const bool lisible = lireFichierMdp(flux, enregistre, decalage);
+  std::fclose(flux);
+  if (!lisible) return -1;
+  dechiffrerCesar(saisi, decalage);
+  return egaux(enregistre, saisi) ? 0 : -2;
+}
+
+int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
+  fichier::Remplacement remplacement(FICHIER_MDP, fichier::Droits::proprietaire);
+  std::FILE* flux = remplacement.flux();
+  if (flux == nullptr) {
+    console::ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+    return -1;
+  }
+  chiffrementCesar(mdp, decalage);
+  const int n = static_cast<int>(longueur(mdp));
+  const bool ecrit = std::fprintf(flux, "%.*s %d", n, mdp.data(), decalage) >= 0;
+  if (!remplacement.valider(ecrit)) {
+    console::ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+    return -1;
+  }
+  return 0;
+}
+
+int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int decalage) {
+  if (!egaux(premiere, seconde)) {
+    console::ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
+    return -1;
+  }
+  return enregistrerMotDePasse(premiere, decalage);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Catalogue des articles (fichier, recherche) et mot de passe du responsable.
+
+#include <span>
+
+#include "app/commun/tableaux.hpp"
+
+inline constexpr int TAILLE_MDP_MAX = 20;
+inline constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
+inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
+
+// Place d'un mot saisi : un octet de plus que le plus long mot de passe suffit
+// à reconnaître un mot trop long, qui ne peut alors égaler aucun mot de passe.
+inline constexpr int TAILLE_SAISIE_MDP = TAILLE_MDP_MAX + 2;
+
+int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                       std::span<float> prix, int capacite);
+void sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                       std::span<const float> volume, std::span<const float> prix, int nb);
+void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n);
+
+// Décalage des lettres jusqu'au zéro final (ou la fin du texte).
+void chiffrementCesar(std::span<char> texte, int decalage);
+void dechiffrerCesar(std::span<char> texte, int decalage);
+int decodageMDP(std::span<char> saisi);
+int enregistrerMotDePasse(std::span<char> mdp, int decalage);
+int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int decalage);

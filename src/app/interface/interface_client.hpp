@@ -1,0 +1,5 @@
+#pragma once
+
+// Interface du client : session, menu, panier, cagnotte et passage en caisse.
+
+void global_client();

@@ -1,0 +1,39 @@
+// Point d'entrée : choix de l'interface, puis une seule interface par lancement.
+
+#include "app/console/console.hpp"
+#include "app/interface/interface_client.hpp"
+#include "app/interface/interface_resp.hpp"
+
+namespace {
+
+int choixInterface() {
+  console::ecrire("Choix de l'interface: \n");
+  console::ecrire("1. Interface 'responsable': Pour les responsables\n");
+  console::ecrire("2. Interface 'Client'     : Pour les clients\n");
+  console::ecrire("Vous choisissez l'interface n°: ");
+  // Après un bon choix, le reste de la ligne reste à lire : il répond à
+  // l'invite suivante de l'interface choisie.
+  const int choix = console::lireEntierAccepte([](int lu) { return lu >= 1 && lu <= 2; }, [] {
+    console::ecrire("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
+    console::ecrire("Vous choisissez l'interface n°: ");
+  });
+  console::ecrire(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
+                             : "Vous avez choisi l'interface client.\n");
+  return choix;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    if (choixInterface() == 1) {
+      if (affichageConnexion() == 0) global_resp();
+    } else {
+      global_client();
+    }
+  } catch (const console::FinDeSaisie&) {
+    // Entrée finie au choix ou au mot de passe : rien n'est lancé ni écrit.
+  }
+  console::vider();
+  return 0;
+}

@@ -1,0 +1,71 @@
+// Le lancement : choix de l'interface et fin de l'entrée avant toute interface.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/cas.hpp"
+
+namespace {
+
+using essai::Cas;
+
+const char* const kChoix =
+    "Choix de l'interface: \n"
+    "1. Interface 'responsable': Pour les responsables\n"
+    "2. Interface 'Client'     : Pour les clients\n"
+    "Vous choisissez l'interface n°: ";
+const char* const kRefus = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : Vous choisissez l'interface n°: ";
+
+std::string choix(int refus) {
+  std::string texte = kChoix;
+  for (int i = 0; i < refus; ++i) texte += kRefus;
+  return texte;
+}
+
+const essai::Fichiers kMdp = {{"mdp.txt", "Qbuspo 1"}};
+
+const std::vector<Cas> kCas = {
+    {.nom = "entree_vide_ne_lance_rien", .entree = "", .sortie = choix(0)},
+    {.nom = "lignes_vides_sans_plainte", .entree = "\n\n   \n", .sortie = choix(0)},
+    {.nom = "zero_trois_moins_un_et_mot_refuses",
+     .entree = "0\n3\n-1\nabc\n",
+     .sortie = choix(4)},
+    {.nom = "reste_de_la_ligne_jete_apres_refus", .entree = "9 1 1\n", .sortie = choix(1)},
+    {.nom = "hors_32_bits_refuse", .entree = "4294967297\n", .sortie = choix(1)},
+    {.nom = "fin_au_mot_de_passe_ne_lance_rien",
+     .avant = kMdp,
+     .entree = "1\n",
+     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
+                          "Entrer le mot de passe responsable : "},
+    {.nom = "un_virgule_cinq_donne_le_mot_de_passe_point_cinq",
+     .avant = {{"mdp.txt", ".5 0"}},
+     .entree = "1.5\n12\n",
+     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
+                          "Entrer le mot de passe responsable : "
+                          "+--------------------------------------------+\n"
+                          "|| Mot de passe correct, bienvenue patron ! ||\n"
+                          "+--------------------------------------------+\n"},
+    {.nom = "mauvais_mot_de_passe_et_fin",
+     .avant = kMdp,
+     .entree = "  +1\nPatron1\n",
+     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
+                          "Entrer le mot de passe responsable : "
+                          "+--------------------------------------------------+\n"
+                          "|| \tMot de passe incorrect, Au revoir ! \t||\n"
+                          "+--------------------------------------------------+\n"},
+    {.nom = "fichier_du_mot_de_passe_absent",
+     .entree = "1 Patron\n",
+     .sortie = choix(1).substr(0, 0) + choix(0) + "Vous avez choisi l'interface responsable.\n"
+                                                  "Entrer le mot de passe responsable : "
+                                                  "\t Problème ouverture fichier !\n"},
+};
+
+class Demarrage : public testing::TestWithParam<Cas> {};
+
+TEST_P(Demarrage, Cas) { essai::verifier(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Table, Demarrage, testing::ValuesIn(kCas),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+}  // namespace

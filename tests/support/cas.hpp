@@ -1,0 +1,34 @@
+#pragma once
+
+// Un cas de la table des essais du programme : les fichiers avant, ce qui est
+// tapé, et tout ce qui doit en sortir, octet pour octet.
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "support/execution.hpp"
+
+namespace essai {
+
+struct Cas {
+  std::string nom;  // lettres, chiffres et soulignés : c'est le nom de l'essai
+  Fichiers avant;
+  std::string entree;
+  std::string sortie;
+  std::string erreur;
+  std::optional<Fichiers> apres;  // absent : donnee/ doit rester tel qu'avant
+};
+
+// Lance le cas et compare le statut (0), les deux flux et donnee/ après coup.
+void verifier(const Cas& cas);
+
+// Compare donnee/ après coup à ce qui est attendu, fichiers en trop compris
+// (un temporaire oublié, par exemple).
+void verifierFichiers(const Fichiers& attendus, const Fichiers& obtenus);
+
+inline std::string nomDuCas(const Cas& cas) { return cas.nom; }
+
+inline void PrintTo(const Cas& cas, std::ostream* flux) { *flux << cas.nom; }
+
+}  // namespace essai
