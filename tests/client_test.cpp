@@ -1,0 +1,3 @@
+// Essais de l' interface, pilotés par le vrai programme.
+
+#include <gtest/gtest.h>
