@@ -1,16 +1,17 @@
 # Deux commandes pour l'utilisateur : make run et make test.
+# Les constructions sont celles de CMakePresets.json.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_OPTIONS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAGASIN_WERROR=ON
 
-.PHONY: all build run test test-normal test-sanitizers clean
+.PHONY: all build run test test-normal test-sanitizers lint package bench clean
 
 all: build
 
 build:
 	@./outils/dependances.sh
-	cmake -S . -B build $(CMAKE_OPTIONS) >/dev/null
-	cmake --build build -j $(JOBS)
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	@ln -sf build/compile_commands.json compile_commands.json
 
 # Le dossier demo/ reçoit une copie des données d'exemple s'il n'en a pas ;
 # l'exemple lui-même n'est jamais modifié.
@@ -25,18 +26,27 @@ test: test-normal test-sanitizers
 
 test-normal:
 	@./outils/dependances.sh essais
-	cmake -S . -B build $(CMAKE_OPTIONS) >/dev/null
-	cmake --build build -j $(JOBS)
-	cd build && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release --no-tests=error -j $(JOBS)
 
 # Un rapport d'AddressSanitizer ou d'UBSan fait échouer l'essai concerné.
 test-sanitizers:
 	@./outils/dependances.sh essais
-	cmake -S . -B build-sanitizers $(CMAKE_OPTIONS) -DCMAKE_BUILD_TYPE=Debug -DMAGASIN_SANITIZERS=ON >/dev/null
-	cmake --build build-sanitizers -j $(JOBS)
-	cd build-sanitizers && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cmake --preset sanitizers >/dev/null
+	cmake --build --preset sanitizers -j $(JOBS)
+	ctest --preset sanitizers --no-tests=error -j $(JOBS)
+
+lint: build
+	./outils/lint.sh
+
+package: build
+	@./outils/dependances.sh paquet
+	cmake --build --preset release --target package
+	@ls build/*.deb
+
+bench: build
+	./outils/bench.sh
 
 clean:
-	rm -rf build build-sanitizers
+	rm -rf build build-debug build-sanitizers compile_commands.json

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Vérifie les outils de construction et d'essai ; en root sur Debian, installe
-# ce qui manque depuis les paquets Debian.
+# Vérifie les outils de construction (et, selon l'argument, ceux des essais, du
+# paquet, du contrôle du code ou des mesures) ; en root sur Debian, installe ce
+# qui manque depuis les paquets Debian.
 set -euo pipefail
 
 manque=()
 command -v cmake >/dev/null || manque+=(cmake)
 command -v g++ >/dev/null || manque+=(g++)
 command -v make >/dev/null || manque+=(make)
-if [ "${1:-}" = essais ] && [ ! -f /usr/include/gtest/gtest.h ]; then
-  manque+=(libgtest-dev)
-fi
+case "${1:-}" in
+  essais)
+    [ -f /usr/include/gtest/gtest.h ] || manque+=(libgtest-dev)
+    ;;
+  paquet)
+    command -v dpkg-shlibdeps >/dev/null || manque+=(dpkg-dev)
+    ;;
+  lint)
+    command -v clang-tidy >/dev/null || manque+=(clang-tidy)
+    command -v clang-format >/dev/null || manque+=(clang-format)
+    ;;
+  bench)
+    command -v hyperfine >/dev/null || manque+=(hyperfine)
+    command -v valgrind >/dev/null || manque+=(valgrind)
+    [ -x /usr/bin/time ] || manque+=(time)
+    ;;
+esac
 [ ${#manque[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Contrôle du code : mise en forme (clang-format) et analyse (clang-tidy) des
+# sources du programme et des essais.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./outils/dependances.sh lint
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
+clang-format --dry-run --Werror "${sources[@]}"
+mapfile -t unites < <(git ls-files 'src/*.cpp')
+clang-tidy -p build --quiet "${unites[@]}"
+echo "lint : aucun écart"
