@@ -23,6 +23,8 @@ case "${1:-}" in
     command -v hyperfine >/dev/null || manque+=(hyperfine)
     command -v valgrind >/dev/null || manque+=(valgrind)
     [ -x /usr/bin/time ] || manque+=(time)
+    command -v strace >/dev/null || manque+=(strace)
+    command -v python3 >/dev/null || manque+=(python3)
     ;;
 esac
 [ ${#manque[@]} -eq 0 ] && exit 0

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ void effacerArbre(const std::string& chemin) {
   }
   ::signal(SIGPIPE, SIG_DFL);
   std::vector<std::string> mots = lancement.prefixe;
+  if (mots.empty()) {
+    if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
+      std::istringstream flux(lanceur);
+      for (std::string mot; flux >> mot;) mots.push_back(mot);
+    }
+  }
   mots.push_back(programme());
   std::vector<char*> arguments;
   for (std::string& mot : mots) arguments.push_back(mot.data());
@@ -119,6 +126,12 @@ Resultat lancer(const Lancement& lancement) {
 
   int entree[2], sortie[2], erreur[2];
   if (::pipe(entree) != 0 || ::pipe(sortie) != 0 || ::pipe(erreur) != 0) echec("pipe");
+  if (!lancement.fichierEntree.empty()) {
+    const int fichier = ::open(lancement.fichierEntree.c_str(), O_RDONLY);
+    if (fichier < 0) echec("open " + lancement.fichierEntree);
+    ::close(entree[0]);
+    entree[0] = fichier;
+  }
   const pid_t pid = ::fork();
   if (pid < 0) echec("fork");
   if (pid == 0) {
@@ -136,11 +149,17 @@ Resultat lancer(const Lancement& lancement) {
   Resultat resultat;
   std::size_t envoye = 0;
   int aEcrire = entree[1];
-  if (lancement.entree.empty()) {
+  if (!lancement.fichierEntree.empty()) {
+    ::close(aEcrire);
+    aEcrire = -1;
+  }
+  if (aEcrire >= 0 && lancement.entree.empty() && !lancement.tuerQuandIlAttendMs) {
     ::close(aEcrire);
     aEcrire = -1;
   }
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
+  auto derniereSortie = std::chrono::steady_clock::now();
+  bool tue = false;
   bool sortieOuverte = true;
   bool erreurOuverte = true;
   char morceau[1 << 16];
@@ -153,25 +172,34 @@ Resultat lancer(const Lancement& lancement) {
       ::kill(pid, SIGKILL);
       break;
     }
+    const bool toutEnvoye = envoye == lancement.entree.size();
+    if (lancement.tuerQuandIlAttendMs && toutEnvoye && !tue &&
+        std::chrono::steady_clock::now() - derniereSortie >
+            std::chrono::milliseconds(*lancement.tuerQuandIlAttendMs)) {
+      ::kill(pid, SIGKILL);
+      tue = true;
+    }
     pollfd attente[3] = {{sortieOuverte ? sortie[0] : -1, POLLIN, 0},
                          {erreurOuverte ? erreur[0] : -1, POLLIN, 0},
-                         {aEcrire, POLLOUT, 0}};
-    if (::poll(attente, 3, static_cast<int>(reste)) < 0 && errno != EINTR) echec("poll");
+                         {envoye < lancement.entree.size() ? aEcrire : -1, POLLOUT, 0}};
+    const int attenteMs = lancement.tuerQuandIlAttendMs ? 20 : static_cast<int>(reste);
+    if (::poll(attente, 3, attenteMs) < 0 && errno != EINTR) echec("poll");
     for (int i = 0; i < 2; ++i) {
       if ((attente[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       const ssize_t lus = ::read(attente[i].fd, morceau, sizeof morceau);
       if (lus > 0) {
+        derniereSortie = std::chrono::steady_clock::now();
         (i == 0 ? resultat.sortie : resultat.erreur).append(morceau, static_cast<std::size_t>(lus));
       } else {
         (i == 0 ? sortieOuverte : erreurOuverte) = false;
       }
     }
-    if (aEcrire >= 0 && (attente[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+    if (aEcrire >= 0 && envoye < lancement.entree.size() && (attente[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
       const ssize_t ecrits = ::write(aEcrire, lancement.entree.data() + envoye,
                                      std::min<std::size_t>(lancement.entree.size() - envoye, 1 << 16));
       if (ecrits > 0) envoye += static_cast<std::size_t>(ecrits);
       if (ecrits < 0 && errno != EAGAIN) envoye = lancement.entree.size();
-      if (envoye == lancement.entree.size()) {
+      if (envoye == lancement.entree.size() && !lancement.tuerQuandIlAttendMs) {
         ::close(aEcrire);
         aEcrire = -1;
       }
@@ -181,8 +209,10 @@ Resultat lancer(const Lancement& lancement) {
   ::close(sortie[0]);
   ::close(erreur[0]);
   int etat = 0;
-  while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &etat, 0, &usage) < 0 && errno == EINTR) {
   }
+  resultat.memoireMaxKo = usage.ru_maxrss;
   if (WIFEXITED(etat)) resultat.statut = WEXITSTATUS(etat);
   if (WIFSIGNALED(etat)) resultat.signal = WTERMSIG(etat);
   resultat.apres = lireDossier(donnee, resultat.droitsApres);

@@ -18,6 +18,9 @@ using Fichiers = std::map<std::string, std::string>;
 
 struct Lancement {
   std::string entree;
+  // Sinon, l'entrée est lue de ce fichier (un très gros texte n'a pas à
+  // passer par la mémoire de l'essai, qui compterait dans celle du programme).
+  std::string fichierEntree;
   Fichiers avant;
   bool sansDossierDonnee = false;   // pas même de dossier donnee/
   std::vector<std::string> dossiersDansDonnee;  // des dossiers à la place de fichiers
@@ -25,13 +28,19 @@ struct Lancement {
   bool fluxMeles = false;           // sortie et erreur dans un même fichier, dans l'ordre
   bool limiteFichierNulle = false;  // ulimit -f 0, SIGXFSZ ignoré : toute écriture échoue
   int secondes = 20;                // au-delà, le programme est tué
-  std::vector<std::string> prefixe;  // lanceur éventuel (valgrind ...)
+  // Tué par SIGKILL dès qu'il attend la suite de la saisie, laissée ouverte
+  // (rien n'est sorti depuis ce délai) : une coupure en pleine session.
+  std::optional<int> tuerQuandIlAttendMs;
+  // Lanceur placé devant le programme (valgrind ...) ; à défaut, les mots de
+  // la variable d'environnement MAGASIN_LANCEUR.
+  std::vector<std::string> prefixe;
 };
 
 struct Resultat {
   int statut = -1;          // code de sortie, ou -1 si le programme n'a pas fini normalement
   int signal = 0;           // signal qui l'a tué, s'il y a lieu
   bool tempsDepasse = false;
+  long memoireMaxKo = 0;    // pic de mémoire résidente
   std::string sortie;
   std::string erreur;       // vide quand fluxMeles : tout est dans sortie
   Fichiers apres;           // fichiers ordinaires de donnee/ après l'exécution

@@ -1,0 +1,293 @@
+// Sessions tirées au hasard : dossiers de données bancals et saisies absurdes,
+// pour les deux interfaces. Chaque graine donne toujours la même session ;
+// MAGASIN_GRAINE=N rejoue la seule graine N, MAGASIN_HASARD_SECONDES fixe le
+// temps accordé à chaque interface.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/core_logic/responsable.hpp"
+#include "support/cas.hpp"
+
+namespace {
+
+using essai::Fichiers;
+using essai::Resultat;
+
+class Tirage {
+ public:
+  explicit Tirage(std::uint64_t graine) : moteur_(graine) {}
+
+  int entre(int bas, int haut) { return std::uniform_int_distribution<int>(bas, haut)(moteur_); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(moteur_); }
+  template <typename T>
+  const T& parmi(const std::vector<T>& valeurs) {
+    return valeurs[static_cast<std::size_t>(entre(0, static_cast<int>(valeurs.size()) - 1))];
+  }
+
+  std::string reel() {
+    static const std::vector<std::string> speciaux = {"0",     "0.01", "-1",   "-0.5",   "3.456",
+                                                      "1e6",   "1e30", "12.5", "100000", "0.125",
+                                                      "99.99", "7",    "2.5",  "1e-3"};
+    if (chance(0.4)) return parmi(speciaux);
+    return std::to_string(entre(0, 20000) / 100.0);
+  }
+
+  std::string motAuHasard(int longueur) {
+    static const char lettres[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!";
+    std::string mot;
+    for (int i = 0; i < longueur; ++i) mot += lettres[entre(0, sizeof lettres - 2)];
+    return mot;
+  }
+
+ private:
+  std::mt19937_64 moteur_;
+};
+
+// --- Dossiers de données ---------------------------------------------------
+
+struct Donnees {
+  Fichiers fichiers;
+  std::vector<int> refs;
+  std::vector<int> nums;
+  std::string motDePasse;  // en clair, vide s'il n'y en a pas de valable
+};
+
+std::string separateur(Tirage& t) { return t.parmi<std::string>({" ", "\t", "\n", "  \n\t"}); }
+
+std::string genererArticles(Tirage& t, Donnees& d) {
+  const int lignes = t.parmi<int>({0, 1, 3, t.entre(1, 30), 99, 100, 101});
+  std::string texte;
+  for (int i = 0; i < lignes; ++i) {
+    const int ref = t.chance(0.1) ? t.parmi<int>({-5, 0, 2147483647, -2147483647}) : t.entre(1, 60);
+    d.refs.push_back(ref);
+    if (t.chance(0.7)) {
+      texte += "\t " + std::to_string(ref) + "\t  " + t.reel() + "\t " + t.reel() + "\t " + t.reel() + "\n";
+    } else {
+      texte += std::to_string(ref) + separateur(t) + t.reel() + separateur(t) + t.reel() +
+               separateur(t) + t.reel() + separateur(t);
+    }
+  }
+  if (t.chance(0.1)) texte += t.parmi<std::string>({"x\n", "1 2 abc 3\n", "5 1.0\n"});
+  return texte;
+}
+
+std::string genererClients(Tirage& t, Donnees& d) {
+  const int lignes = t.parmi<int>({0, 1, 2, t.entre(1, 20), 100, 101});
+  std::string texte;
+  for (int i = 0; i < lignes; ++i) {
+    const int num = t.chance(0.1) ? t.parmi<int>({-3, 0, 2147483647}) : t.entre(1, 40);
+    d.nums.push_back(num);
+    texte += std::to_string(num) + separateur(t) + t.reel() + separateur(t) +
+             std::to_string(t.parmi<int>({0, 0, 1, 2, -1})) + "\n";
+  }
+  if (t.chance(0.1)) texte += t.parmi<std::string>({"7 abc 0\n", "8\n"});
+  return texte;
+}
+
+Donnees genererDonnees(Tirage& t) {
+  Donnees d;
+  if (!t.chance(0.1)) d.fichiers["articles.txt"] = genererArticles(t, d);
+  if (!t.chance(0.1)) d.fichiers["client.txt"] = genererClients(t, d);
+  if (t.chance(0.85)) {
+    d.motDePasse = t.motAuHasard(t.entre(1, 20));
+    const int decalage = t.parmi<int>({0, 1, 3, 25, 26, 27, 2147483647, t.entre(0, 1000)});
+    std::array<char, TAILLE_SAISIE_MDP> chiffre{};
+    std::copy(d.motDePasse.begin(), d.motDePasse.end(), chiffre.begin());
+    chiffrementCesar(chiffre, decalage);
+    d.fichiers["mdp.txt"] = std::string(chiffre.data()) + " " + std::to_string(decalage);
+  } else if (t.chance(0.5)) {
+    d.fichiers["mdp.txt"] = t.parmi<std::string>({"", "abc", "abc xyz", t.motAuHasard(25) + " 1"});
+  }
+  return d;
+}
+
+// --- Saisies ---------------------------------------------------------------
+
+std::string jeton(Tirage& t, const Donnees& d, int menuMax) {
+  switch (t.entre(0, 11)) {
+    case 0:
+    case 1:
+    case 2: return std::to_string(t.entre(0, menuMax));
+    case 3: return d.refs.empty() ? "1" : std::to_string(t.parmi(d.refs));
+    case 4: return d.nums.empty() ? "1" : std::to_string(t.parmi(d.nums));
+    case 5: return std::to_string(t.entre(-2, 5));
+    case 6: return t.reel();
+    case 7:
+      return t.parmi<std::string>({"abc", "-", "+", ".", "1e39", "nan", "inf", "99999999999",
+                                   "-2147483649", "1,5", "12abc", "0x1p3", "é", "", "1.5"});
+    case 8: return t.motAuHasard(t.entre(1, 25));
+    case 9: return d.motDePasse.empty() ? "x" : d.motDePasse;
+    case 10: return std::string(static_cast<std::size_t>(t.entre(1000, 200000)), t.chance(0.5) ? '5' : 'z');
+    default: return std::to_string(t.entre(0, 1)) + " " + std::to_string(t.entre(0, 200));
+  }
+}
+
+std::string genererSaisie(Tirage& t, const Donnees& d, bool responsable) {
+  std::string saisie = responsable ? "1\n" : "2\n";
+  if (responsable) saisie += (t.chance(0.85) && !d.motDePasse.empty() ? d.motDePasse : "faux") + "\n";
+  const int jetons = t.entre(0, 120);
+  for (int i = 0; i < jetons; ++i) {
+    saisie += jeton(t, d, responsable ? 13 : 10);
+    saisie += t.chance(0.3) ? " " : "\n";
+  }
+  // La plupart des sessions quittent d'elles-mêmes, les autres s'arrêtent net.
+  if (t.chance(0.6)) saisie += responsable ? "12\n" : "9\n0\n1\n0\n";
+  if (t.chance(0.3)) saisie.resize(static_cast<std::size_t>(t.entre(0, static_cast<int>(saisie.size()))));
+  return saisie;
+}
+
+// --- Vérifications ---------------------------------------------------------
+
+const std::string kNombre = R"((-?[0-9]+\.[0-9]{2}|-?inf|-?nan))";
+
+// Chaque ligne doit avoir exactement la forme qu'écrit le programme.
+bool auFormat(const std::string& texte, const std::regex& ligne) {
+  std::size_t debut = 0;
+  while (debut < texte.size()) {
+    const std::size_t fin = texte.find('\n', debut);
+    if (fin == std::string::npos) return false;
+    if (!std::regex_match(texte.substr(debut, fin - debut), ligne)) return false;
+    debut = fin + 1;
+  }
+  return true;
+}
+
+struct LigneClient {
+  std::string num, cagnotte, etat;
+};
+
+// Le registre tel que le programme le relit puis le réécrit.
+std::vector<LigneClient> registreNormalise(const std::string& texte) {
+  std::vector<LigneClient> lignes;
+  const char* curseur = texte.c_str();
+  int num = 0;
+  float cagnotte = 0;
+  int etat = 0;
+  int lus = 0;
+  while (lignes.size() < 100 && std::sscanf(curseur, "%d %f %d%n", &num, &cagnotte, &etat, &lus) == 3) {
+    std::array<char, 64> solde{};
+    std::snprintf(solde.data(), solde.size(), "%.2f", static_cast<double>(cagnotte));
+    lignes.push_back({std::to_string(num), solde.data(), std::to_string(etat)});
+    curseur += lus;
+  }
+  return lignes;
+}
+
+std::vector<LigneClient> lignesEcrites(const std::string& texte) {
+  std::vector<LigneClient> lignes;
+  std::size_t debut = 0;
+  while (debut < texte.size()) {
+    const std::size_t fin = texte.find('\n', debut);
+    const std::string ligne = texte.substr(debut, fin - debut);
+    const std::size_t a = ligne.find(' ');
+    const std::size_t b = ligne.rfind(' ');
+    lignes.push_back({ligne.substr(0, a), ligne.substr(a + 1, b - a - 1), ligne.substr(b + 1)});
+    debut = fin + 1;
+  }
+  return lignes;
+}
+
+// Une visite ne change que la cagnotte d'une seule ligne : celle du client.
+std::string ecartRegistre(const std::string& avant, const std::string& apres) {
+  const std::vector<LigneClient> attendues = registreNormalise(avant);
+  const std::vector<LigneClient> obtenues = lignesEcrites(apres);
+  if (attendues.size() != obtenues.size()) return "nombre de lignes du registre changé";
+  int changees = 0;
+  for (std::size_t i = 0; i < attendues.size(); ++i) {
+    if (attendues[i].num != obtenues[i].num || attendues[i].etat != obtenues[i].etat) {
+      return "ligne " + std::to_string(i) + " : numéro ou état changé";
+    }
+    if (attendues[i].cagnotte != obtenues[i].cagnotte) ++changees;
+  }
+  return changees <= 1 ? "" : "cagnotte changée sur plusieurs lignes";
+}
+
+std::string verifierSession(const Donnees& d, const Resultat& r, bool responsable) {
+  if (r.tempsDepasse) return "le programme attend encore (temps dépassé)";
+  if (r.signal != 0) return "tué par le signal " + std::to_string(r.signal);
+  if (r.statut != 0) return "statut " + std::to_string(r.statut);
+  for (const char* rapport : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
+    if (r.erreur.find(rapport) != std::string::npos) return std::string("rapport ") + rapport;
+  }
+  for (const auto& [nom, contenu] : r.apres) {
+    if (nom.starts_with(".")) return "temporaire laissé : " + nom;
+  }
+  static const std::regex article("\t -?[0-9]+\t  " + kNombre + "\t " + kNombre + "\t " + kNombre);
+  static const std::regex client("-?[0-9]+ " + kNombre + " -?[0-9]+");
+  static const std::regex mdp(R"([^\s]{1,20} -?[0-9]+)");
+  const auto apres = [&](const char* nom) -> std::optional<std::string> {
+    const auto trouve = r.apres.find(nom);
+    if (trouve == r.apres.end()) return std::nullopt;
+    return trouve->second;
+  };
+  const auto avant = [&](const char* nom) -> std::optional<std::string> {
+    const auto trouve = d.fichiers.find(nom);
+    if (trouve == d.fichiers.end()) return std::nullopt;
+    return trouve->second;
+  };
+  if (apres("mdp.txt") != avant("mdp.txt") && !std::regex_match(apres("mdp.txt").value_or(""), mdp)) {
+    return "mdp.txt mal écrit";
+  }
+  if (apres("articles.txt") != avant("articles.txt") && !auFormat(apres("articles.txt").value_or("?"), article)) {
+    return "articles.txt mal écrit";
+  }
+  if (apres("client.txt") != avant("client.txt") && !auFormat(apres("client.txt").value_or("?"), client)) {
+    return "client.txt mal écrit";
+  }
+  if (responsable) return "";
+  if (apres("articles.txt") != avant("articles.txt")) return "la visite a touché articles.txt";
+  if (apres("mdp.txt") != avant("mdp.txt")) return "la visite a touché mdp.txt";
+  if (apres("client.txt") != avant("client.txt")) {
+    if (!avant("client.txt") || registreNormalise(*avant("client.txt")).empty()) {
+      return "registre sans client réécrit";
+    }
+    return ecartRegistre(*avant("client.txt"), apres("client.txt").value_or(""));
+  }
+  return "";
+}
+
+std::optional<std::uint64_t> variable(const char* nom) {
+  const char* valeur = std::getenv(nom);
+  if (valeur == nullptr || *valeur == '\0') return std::nullopt;
+  return std::strtoull(valeur, nullptr, 10);
+}
+
+void sessionsAuHasard(bool responsable) {
+  const auto rejouee = variable("MAGASIN_GRAINE");
+  const auto secondes = std::chrono::seconds(variable("MAGASIN_HASARD_SECONDES").value_or(25));
+  const auto fin = std::chrono::steady_clock::now() + secondes;
+  std::uint64_t graine = rejouee.value_or(responsable ? 1000000 : 0);
+  int sessions = 0;
+  do {
+    Tirage t(graine);
+    const Donnees d = genererDonnees(t);
+    const std::string saisie = genererSaisie(t, d, responsable);
+    const Resultat r = essai::lancer({.entree = saisie, .avant = d.fichiers, .secondes = 20});
+    const std::string ecart = verifierSession(d, r, responsable);
+    ASSERT_EQ(ecart, "") << "graine " << graine << " (MAGASIN_GRAINE=" << graine
+                         << " pour la rejouer) ; saisie de " << saisie.size() << " octets : "
+                         << essai::visible(saisie.substr(0, 400))
+                         << "\nerreur standard : " << essai::visible(r.erreur.substr(0, 2000));
+    ++graine;
+    ++sessions;
+  } while (!rejouee && std::chrono::steady_clock::now() < fin);
+  std::printf("%d sessions, graines jusqu'à %llu\n", sessions,
+              static_cast<unsigned long long>(graine - 1));
+}
+
+TEST(Hasard, SessionsDuClient) { sessionsAuHasard(false); }
+
+TEST(Hasard, SessionsDuResponsable) { sessionsAuHasard(true); }
+
+}  // namespace
