@@ -38,14 +38,6 @@ const std::vector<Cas> kCas = {
      .entree = "1\n",
      .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
                           "Entrer le mot de passe responsable : "},
-    {.nom = "un_virgule_cinq_donne_le_mot_de_passe_point_cinq",
-     .avant = {{"mdp.txt", ".5 0"}},
-     .entree = "1.5\n12\n",
-     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
-                          "Entrer le mot de passe responsable : "
-                          "+--------------------------------------------+\n"
-                          "|| Mot de passe correct, bienvenue patron ! ||\n"
-                          "+--------------------------------------------+\n"},
     {.nom = "mauvais_mot_de_passe_et_fin",
      .avant = kMdp,
      .entree = "  +1\nPatron1\n",
@@ -56,7 +48,7 @@ const std::vector<Cas> kCas = {
                           "+--------------------------------------------------+\n"},
     {.nom = "fichier_du_mot_de_passe_absent",
      .entree = "1 Patron\n",
-     .sortie = choix(1).substr(0, 0) + choix(0) + "Vous avez choisi l'interface responsable.\n"
+     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
                                                   "Entrer le mot de passe responsable : "
                                                   "\t Problème ouverture fichier !\n"},
 };

@@ -12,6 +12,7 @@
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/fichier.hpp"
+#include "app/interface/interface_resp.hpp"
 
 namespace {
 
@@ -58,6 +59,13 @@ bool lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
   }
   decalage = static_cast<int>(lu);
   return true;
+}
+
+// Lignes que la table peut tenir : la capacité annoncée, bornée par la plus
+// courte des colonnes, pour ne jamais écrire hors d'elles.
+template <typename... Colonnes>
+int placeDansLaTable(int capacite, const Colonnes&... colonnes) {
+  return std::min({capacite, static_cast<int>(colonnes.size())...});
 }
 
 }  // namespace
@@ -152,4 +160,77 @@ int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int d
     return -1;
   }
   return enregistrerMotDePasse(premiere, decalage);
+}
+
+int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                   std::span<float> prix, int& nb, int capacite, int nouvelle_ref,
+                   float nouveau_poids, float nouveau_volume, float nouveau_prix) {
+  // Un catalogue qui n'a pas pu être lu compte pour vide : l'ajout va en ligne 0.
+  const int lignes = std::max(nb, 0);
+  affichAjoutArticle(nouvelle_ref, nouveau_poids, nouveau_volume, nouveau_prix, ref, lignes);
+  if (lignes >= placeDansLaTable(capacite, ref, poids, volume, prix)) {
+    console::ecrireErreur("Tableau plein !");
+    return -2;
+  }
+  if (trouver_index_article(nouvelle_ref, ref, lignes) >= 0) {
+    console::ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
+    return -1;
+  }
+  const auto i = static_cast<std::size_t>(lignes);
+  ref[i] = nouvelle_ref;
+  poids[i] = nouveau_poids;
+  volume[i] = nouveau_volume;
+  prix[i] = nouveau_prix;
+  nb = lignes + 1;
+  return 0;
+}
+
+void supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                      std::span<float> prix, int& nb) {
+  int reference = 0;
+  affichSupprimerArticle(reference);
+  int indice = -1;
+  rechercheRefArticle(ref, reference, indice, nb);
+  if (indice < 0) return;
+  // Les lignes suivantes remontent d'un cran et gardent leur ordre.
+  for (auto j = static_cast<std::size_t>(indice); j + 1 < static_cast<std::size_t>(nb); ++j) {
+    ref[j] = ref[j + 1];
+    poids[j] = poids[j + 1];
+    volume[j] = volume[j + 1];
+    prix[j] = prix[j + 1];
+  }
+  --nb;
+}
+
+void modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                     std::span<float> prix, int nb) {
+  int reference = 0;
+  float nouveau_poids = 0;
+  float nouveau_volume = 0;
+  float nouveau_prix = 0;
+  affichModifierArticle(reference, nouveau_poids, nouveau_volume, nouveau_prix);
+  int indice = -1;
+  rechercheRefArticle(ref, reference, indice, nb);
+  if (indice < 0) return;
+  const auto i = static_cast<std::size_t>(indice);
+  poids[i] = nouveau_poids;
+  volume[i] = nouveau_volume;
+  prix[i] = nouveau_prix;
+}
+
+void ajouterClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat, int& nb,
+                   int capacite) {
+  // Comme pour le catalogue : un registre illisible compte pour vide.
+  const int lignes = std::max(nb, 0);
+  int nouveau = 0;
+  if (affichAjoutClient(num, lignes, nouveau) != 0) return;
+  if (lignes >= placeDansLaTable(capacite, num, cagnotte, etat)) {
+    console::ecrireErreur("Tableau plein !");
+    return;
+  }
+  const auto i = static_cast<std::size_t>(lignes);
+  num[i] = nouveau;
+  cagnotte[i] = 0.0f;
+  etat[i] = 0;
+  nb = lignes + 1;
 }

@@ -26,3 +26,17 @@ void dechiffrerCesar(std::span<char> texte, int decalage);
 int decodageMDP(std::span<char> saisi);
 int enregistrerMotDePasse(std::span<char> mdp, int decalage);
 int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int decalage);
+
+// Opérations du responsable sur les tables : chacune mène son dialogue
+// (interface_resp.hpp) puis change la table.
+
+// 0 ajouté, -1 référence déjà prise, -2 table pleine.
+int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                   std::span<float> prix, int& nb, int capacite, int nouvelle_ref,
+                   float nouveau_poids, float nouveau_volume, float nouveau_prix);
+void supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                      std::span<float> prix, int& nb);
+void modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
+                     std::span<float> prix, int nb);
+void ajouterClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat, int& nb,
+                   int capacite);
