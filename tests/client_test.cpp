@@ -1,3 +1,1010 @@
-// Essais de l' interface, pilotés par le vrai programme.
+// L'interface du client : session, menu, récapitulatif, panier, cagnotte et
+// passage en caisse, pilotés par le vrai programme.
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/commun/tableaux.hpp"
+#include "app/core_logic/client.hpp"
+#include "support/cas.hpp"
+
+namespace {
+
+using essai::Cas;
+
+// --- Morceaux des sorties attendues ------------------------------------------
+
+const std::string kDebut =
+    "Choix de l'interface: \n"
+    "1. Interface 'responsable': Pour les responsables\n"
+    "2. Interface 'Client'     : Pour les clients\n"
+    "Vous choisissez l'interface n°: "
+    "Vous avez choisi l'interface client.\n";
+const char* const kNumero = "Veuillez saisir votre numéro de client : ";
+const char* const kQuestionBudget =
+    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
+const char* const kInviteBudget = "Entrez le budget à ne pas dépasser : ";
+const char* const kVolume = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
+const char* const kCharge = "Veuillez saisir la charge maximale autorisée (en kg) : ";
+
+const std::string kSansBudget = kDebut + kNumero + kQuestionBudget + kVolume + kCharge;
+const std::string kAvecBudget =
+    kDebut + kNumero + kQuestionBudget + kInviteBudget + kVolume + kCharge;
+
+const std::string kMenu =
+    "\n"
+    "+-------------+\n"
+    "|| Bonjour ! ||\n"
+    "+-------------+\n"
+    "\n"
+    "+----------------------------------------------------------------+\n"
+    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+    "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+    "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+    "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+    "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+    "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+    "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+    "||\t9 : Quitter.\t\t\t\t\t\t||\n"
+    "+----------------------------------------------------------------+\n"
+    "Vous choisissez: ";
+
+const char* const kInvitesAjout = "Entrez la référence de l'article : Entrez la quantité : ";
+const char* const kInviteSuppression = "Entrez la référence de l'article à supprimer : ";
+const char* const kSupprime = "\033[32mArticle supprimé du panier avec succès.\033[0m\n";
+const char* const kModifiee = "\033[32mQuantité modifiée avec succès.\033[0m\n";
+const char* const kReinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
+const char* const kQuestionCagnotte =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const char* const kInviteMontant = "Entrez le montant à déduire de votre cagnotte : ";
+const char* const kDeduit = "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n";
+const char* const kAuRevoir = "Au revoir !\n";
+const std::string kPasAssez =
+    "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n";
+
+const char* const kEntete =
+    "Récap :\n"
+    "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n";
+
+// Lignes du récapitulatif pour les articles du catalogue ci-dessous.
+const char* const kLigne1x3 = "1\t 3\t 1.50\t 2.00\t 10.00\t 4.50\t 6.00\t 30.00\n";
+const char* const kLigne1x2 = "1\t 2\t 1.50\t 2.00\t 10.00\t 3.00\t 4.00\t 20.00\n";
+const char* const kLigne1x1 = "1\t 1\t 1.50\t 2.00\t 10.00\t 1.50\t 2.00\t 10.00\n";
+const char* const kLigne1x0 = "1\t 0\t 1.50\t 2.00\t 10.00\t 0.00\t 0.00\t 0.00\n";
+const char* const kLigne2x2 = "2\t 2\t 5.00\t 1.00\t 3.30\t 10.00\t 2.00\t 6.60\n";
+const char* const kLigne2x1 = "2\t 1\t 5.00\t 1.00\t 3.30\t 5.00\t 1.00\t 3.30\n";
+const char* const kLigne10x1 = "10\t 1\t 10.00\t 4.00\t 0.50\t 10.00\t 4.00\t 0.50\n";
+
+const char* const kErreurEntier =
+    "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ";
+const char* const kErreurReel =
+    "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ";
+const char* const kErreurNumero =
+    "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ";
+const char* const kErreurOuiNon =
+    "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
+const char* const kErreurBudget =
+    "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ";
+const char* const kErreurChoix = "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ";
+const char* const kErreurArticle =
+    "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ";
+const char* const kErreurPasDansPanier =
+    "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ";
+const char* const kErreurMinimum =
+    "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\033[0m\n";
+const char* const kErreurInsuffisante =
+    "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ";
+const char* const kErreurAucunClient = "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n";
+const char* const kErreurPanierVide = "\033[31mERREUR : Le panier est vide.\033[0m\n";
+const char* const kErreurAucunArticle =
+    "\033[31mERREUR : Aucun article n'est disponible.\033[0m\n";
+const char* const kErreurPanierPlein = "\033[31mERREUR : Le panier est plein.\033[0m\n";
+const char* const kFopenAbsent = "fopen: No such file or directory\n";
+
+std::string recap(const std::string& lignes, const std::string& fin) {
+  return kEntete + lignes + fin;
+}
+
+// Une addition : les deux invites, la liste des références, le récapitulatif.
+std::string ajout(const std::string& contenu, const std::string& recapitulatif) {
+  return kInvitesAjout + contenu + recapitulatif;
+}
+
+// --- Données ----------------------------------------------------------------
+
+const char* const kCatalogue =
+    "\t 1\t  1.50\t 2.00\t 10.00\n"
+    "\t 2\t  5.00\t 1.00\t 3.30\n"
+    "\t 10\t  10.00\t 4.00\t 0.50\n";
+// 12 actif, 7 suspendu, 9 dans un état ni 0 ni 1, 4 et 20 actifs.
+const std::string kRegistre =
+    "12 3.50 0\n"
+    "7 1.00 1\n"
+    "9 2.00 2\n"
+    "4 7.00 0\n"
+    "20 20.00 0\n";
+
+essai::Fichiers donnees(const std::string& registre = kRegistre) {
+  return {{"articles.txt", kCatalogue}, {"client.txt", registre}};
+}
+
+// Le registre où la ligne `avant` est devenue `apres` ; le catalogue est intact.
+essai::Fichiers donneesApres(const std::string& avant, const std::string& apres) {
+  std::string registre = kRegistre;
+  const auto position = registre.find(avant);
+  if (position == std::string::npos) {
+    ADD_FAILURE() << "ligne absente du registre : " << avant;
+    return donnees();
+  }
+  registre.replace(position, avant.size(), apres);
+  return donnees(registre);
+}
+
+class Client : public testing::TestWithParam<Cas> {};
+
+TEST_P(Client, Cas) { essai::verifier(GetParam()); }
+
+// --- Une visite complète ------------------------------------------------------
+
+const std::vector<Cas> kVisite = {
+    {.nom = "ajouts_recap_modification_suppression_reinitialisation_caisse",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n40\n10\n20\n"
+               "3\n1\n3\n"
+               "3\n2\n2\n"
+               "3\n1\n1\n"
+               "1\n"
+               "5\n1\n2\n"
+               "4\n1\n"
+               "6\n"
+               "3\n10\n1\n"
+               "9\n1\n0.55\n",
+     .sortie =
+         kAvecBudget + kMenu +
+         ajout("Contenu du panier : 1 \n",
+               recap(kLigne1x3,
+                     "Prix total à payer: 30.00 euros\n"
+                     "Cagnotte totale : 6.50 euros\n"
+                     "Volume utilise : 6.00 litres\n"
+                     "Charge Actuelle: 4.50 kg\n")) +
+         kMenu +
+         ajout("Contenu du panier : 1 2 \n",
+               recap(std::string(kLigne1x3) + kLigne2x2,
+                     "Prix total à payer: 36.60 euros\n"
+                     "Cagnotte totale : 7.16 euros\n"
+                     "Volume utilise : 8.00 litres\n"
+                     "Charge Actuelle: 14.50 kg\n")) +
+         kMenu +
+         // Le volume atteint tout juste 10 litres : pas d'avertissement pour lui.
+         ajout("Contenu du panier : 1 2 1 \n",
+               recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
+                     "Prix total à payer: 46.60 euros\n"
+                     "Cagnotte totale : 8.16 euros\n"
+                     "Volume utilise : 10.00 litres\n"
+                     "Charge Actuelle: 16.00 kg\n"
+                     "Attention : \n"
+                     "Dépassement du budget autorisé de 6.60 euros.\n")) +
+         kMenu +
+         recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
+               "Prix total à payer: 46.60 euros\n"
+               "Cagnotte totale : 8.16 euros\n"
+               "Volume utilise : 10.00 litres\n"
+               "Charge Actuelle: 16.00 kg\n"
+               "Attention : \n"
+               "Dépassement du budget autorisé de 6.60 euros.\n") +
+         kMenu + kInvitesAjout + kModifiee +
+         // La première ligne de 1 (passée à 2) part ; l'autre reste.
+         kMenu + kInviteSuppression + kSupprime +
+         recap(std::string(kLigne2x2) + kLigne1x1,
+               "Prix total à payer: 16.60 euros\n"
+               "Cagnotte totale : 5.16 euros\n"
+               "Volume utilise : 4.00 litres\n"
+               "Charge Actuelle: 11.50 kg\n") +
+         kMenu + kReinitialise + kMenu +
+         ajout("Contenu du panier : 10 \n",
+               recap(kLigne10x1,
+                     "Prix total à payer: 0.50 euros\n"
+                     "Cagnotte totale : 3.55 euros\n"
+                     "Volume utilise : 4.00 litres\n"
+                     "Charge Actuelle: 10.00 kg\n")) +
+         kMenu +
+         "Prix total à payer: 0.50 euros\n"
+         "Budget : 40.00 euros\n"
+         "Cagnotte totale : 3.55 euros\n" +
+         kQuestionCagnotte + kInviteMontant + kDeduit +
+         "Il vous reste 3.00 euros dans votre cagnotte.\n" + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 3.00 0\n")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Visite, Client, testing::ValuesIn(kVisite),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+// --- Mise en place de la session et menu -------------------------------------
+
+const std::vector<Cas> kSession = {
+    {.nom = "refus_du_numero_de_la_reponse_du_budget_et_du_volume",
+     .avant = donnees(),
+     .entree = "2\n99\n-3\nabc\n12\n2\nabc\n1\n0\n-5\nabc\n1e39\n3.5e38\n25\n-1\n0\n0\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Budget : 25.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = std::string(kErreurNumero) + kErreurEntier + kErreurEntier + kErreurOuiNon +
+               kErreurOuiNon + kErreurBudget + kErreurBudget + kErreurBudget + kErreurBudget +
+               kErreurBudget + kErreurReel,
+     .apres = donnees()},
+    // Le 1 répond à la question, le .5 qui reste sur la ligne est le budget.
+    {.nom = "budget_un_virgule_cinq_donne_oui_puis_un_demi",
+     .avant = donnees(),
+     .entree = "2 12\n1.5\n100\n100\n3 1\n1\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x1,
+                           "Prix total à payer: 10.00 euros\n"
+                           "Cagnotte totale : 4.50 euros\n"
+                           "Volume utilise : 2.00 litres\n"
+                           "Charge Actuelle: 1.50 kg\n"
+                           "Attention : \n"
+                           "Dépassement du budget autorisé de 9.50 euros.\n")) +
+               kMenu +
+               "Prix total à payer: 10.00 euros\n"
+               "Budget : 0.50 euros\n"
+               "Cagnotte totale : 4.50 euros\n"
+               "Attention : Dépassement du budget autorisé de 9.50 euros.\n" +
+               kPasAssez +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 4.50 0\n")},
+    {.nom = "choix_refuses_sans_reafficher_le_menu_et_choix_zero",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n5\n5\n7\n8\n10\n-1\nabc\n\n0\n9\n0\n",
+     .sortie = kSansBudget + kMenu + kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = std::string(kErreurChoix) + kErreurChoix + kErreurChoix + kErreurChoix +
+               kErreurChoix,
+     .apres = donnees()},
+    {.nom = "liste_des_articles",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n5\n5\n2\n9\n0\n",
+     .sortie = kSansBudget + kMenu +
+               "\t Liste des articles\n\n"
+               "\t Ref\t Poids\t Volume\t Prix\n"
+               "\t 1\t  1.50\t  2.00\t  10.00\n\n"
+               "\t 2\t  5.00\t  1.00\t  3.30\n\n"
+               "\t 10\t  10.00\t  4.00\t  0.50\n\n" +
+               kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donnees()},
+    // "3 10" : la référence est prise sur la ligne du choix, sans attendre.
+    {.nom = "choix_trois_suivi_de_la_reference_sur_la_meme_ligne",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n100\n100\n3 10\n1\n9\n0\n",
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 10 \n",
+                     recap(kLigne10x1,
+                           "Prix total à payer: 0.50 euros\n"
+                           "Cagnotte totale : 3.55 euros\n"
+                           "Volume utilise : 4.00 litres\n"
+                           "Charge Actuelle: 10.00 kg\n")) +
+               kMenu +
+               "Prix total à payer: 0.50 euros\n"
+               "Cagnotte totale : 3.55 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 3.55 0\n")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Session, Client, testing::ValuesIn(kSession),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+// --- Récapitulatif et avertissements -------------------------------------------
+
+// Sans budget, limites données ; le client 12 ajoute puis quitte sans déduire.
+std::string entreeSansBudget(const char* volume, const char* charge, const char* ajouts) {
+  return std::string("2\n12\n0\n") + volume + "\n" + charge + "\n" + ajouts + "9\n0\n";
+}
+
+const std::vector<Cas> kRecap = {
+    // 10 kg puis 2 x 5 kg pour 12 kg : un seul avertissement, après la deuxième ligne.
+    {.nom = "charge_douze_un_avertissement_de_huit",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "12", "3\n10\n1\n3\n2\n2\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 10 \n",
+                     recap(kLigne10x1,
+                           "Prix total à payer: 0.50 euros\n"
+                           "Cagnotte totale : 3.55 euros\n"
+                           "Volume utilise : 4.00 litres\n"
+                           "Charge Actuelle: 10.00 kg\n")) +
+               kMenu +
+               ajout("Contenu du panier : 10 2 \n",
+                     recap(std::string(kLigne10x1) + kLigne2x2,
+                           "Prix total à payer: 7.10 euros\n"
+                           "Cagnotte totale : 4.21 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 20.00 kg\n"
+                           "Attention : \n"
+                           "Dépassement de la charge autorisée de 8.00 kg.\n")) +
+               kMenu +
+               "Prix total à payer: 7.10 euros\n"
+               "Cagnotte totale : 4.21 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 4.21 0\n")},
+    // Pour 4 kg : un avertissement par ligne, avec l'excès atteint à cette ligne.
+    {.nom = "charge_quatre_deux_avertissements_de_six_puis_seize",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "4", "3\n10\n1\n3\n2\n2\n1\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 10 \n",
+                     recap(kLigne10x1,
+                           "Prix total à payer: 0.50 euros\n"
+                           "Cagnotte totale : 3.55 euros\n"
+                           "Volume utilise : 4.00 litres\n"
+                           "Charge Actuelle: 10.00 kg\n"
+                           "Attention : \n"
+                           "Dépassement de la charge autorisée de 6.00 kg.\n")) +
+               kMenu +
+               ajout("Contenu du panier : 10 2 \n",
+                     recap(std::string(kLigne10x1) + kLigne2x2,
+                           "Prix total à payer: 7.10 euros\n"
+                           "Cagnotte totale : 4.21 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 20.00 kg\n"
+                           "Attention : \n"
+                           "Dépassement de la charge autorisée de 6.00 kg.\n"
+                           "Dépassement de la charge autorisée de 16.00 kg.\n")) +
+               kMenu +
+               recap(std::string(kLigne10x1) + kLigne2x2,
+                     "Prix total à payer: 7.10 euros\n"
+                     "Cagnotte totale : 4.21 euros\n"
+                     "Volume utilise : 6.00 litres\n"
+                     "Charge Actuelle: 20.00 kg\n"
+                     "Attention : \n"
+                     "Dépassement de la charge autorisée de 6.00 kg.\n"
+                     "Dépassement de la charge autorisée de 16.00 kg.\n") +
+               kMenu +
+               "Prix total à payer: 7.10 euros\n"
+               "Cagnotte totale : 4.21 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 4.21 0\n")},
+    // Une ligne qui passe les trois limites, puis la même référence en quantité 0 :
+    // ordre charge, volume, budget, et les limites déjà passées se répètent.
+    {.nom = "ordre_charge_volume_budget_et_quantite_zero",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n5\n1\n1\n3\n1\n1\n3\n1\n0\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x1,
+                           "Prix total à payer: 10.00 euros\n"
+                           "Cagnotte totale : 4.50 euros\n"
+                           "Volume utilise : 2.00 litres\n"
+                           "Charge Actuelle: 1.50 kg\n"
+                           "Attention : \n"
+                           "Dépassement de la charge autorisée de 0.50 kg.\n"
+                           "Dépassement du volume autorisé de 1.00 litres.\n"
+                           "Dépassement du budget autorisé de 5.00 euros.\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 1 \n",
+                     recap(std::string(kLigne1x1) + kLigne1x0,
+                           "Prix total à payer: 10.00 euros\n"
+                           "Cagnotte totale : 4.50 euros\n"
+                           "Volume utilise : 2.00 litres\n"
+                           "Charge Actuelle: 1.50 kg\n"
+                           "Attention : \n"
+                           "Dépassement de la charge autorisée de 0.50 kg.\n"
+                           "Dépassement du volume autorisé de 1.00 litres.\n"
+                           "Dépassement du budget autorisé de 5.00 euros.\n"
+                           "Dépassement de la charge autorisée de 0.50 kg.\n"
+                           "Dépassement du volume autorisé de 1.00 litres.\n"
+                           "Dépassement du budget autorisé de 5.00 euros.\n")) +
+               kMenu +
+               "Prix total à payer: 10.00 euros\n"
+               "Budget : 5.00 euros\n"
+               "Cagnotte totale : 4.50 euros\n"
+               "Attention : Dépassement du budget autorisé de 5.00 euros.\n"
+               "Dépassement du budget autorisé de 5.00 euros.\n" +
+               kPasAssez +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 4.50 0\n")},
+    // Des totaux égaux aux trois limites ne sont pas des dépassements, ni au
+    // récapitulatif ni à la caisse.
+    {.nom = "totaux_egaux_aux_limites_sans_avertissement",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n30\n6\n4.5\n3\n1\n3\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3,
+                           "Prix total à payer: 30.00 euros\n"
+                           "Cagnotte totale : 6.50 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.50 kg\n")) +
+               kMenu +
+               "Prix total à payer: 30.00 euros\n"
+               "Budget : 30.00 euros\n"
+               "Cagnotte totale : 6.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    // Volume et charge nuls : chaque ligne de poids ou de volume non nul avertit.
+    // Sans budget, aucun avertissement de budget, quel que soit le prix.
+    {.nom = "limites_nulles_et_sans_budget",
+     .avant = donnees(),
+     .entree = entreeSansBudget("0", "0", "3\n1\n3\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3,
+                           "Prix total à payer: 30.00 euros\n"
+                           "Cagnotte totale : 6.50 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.50 kg\n"
+                           "Attention : \n"
+                           "Dépassement de la charge autorisée de 4.50 kg.\n"
+                           "Dépassement du volume autorisé de 6.00 litres.\n")) +
+               kMenu +
+               "Prix total à payer: 30.00 euros\n"
+               "Cagnotte totale : 6.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recapitulatif, Client, testing::ValuesIn(kRecap),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+// --- Édition du panier et cagnotte --------------------------------------------
+
+// Un article dont le prix fait tomber la part de cagnotte près d'un demi-centime :
+// 3.50 + 0.1 x (5.05 x 3) vaut 5.01499987 par une seule multiplication-addition
+// en double (affiché 5.01), mais 5.01500034 si l'on calcule tout en simple
+// précision, 0.1f x ligne + cagnotte (affiché 5.02). Trouvé par une recherche
+// sur les prix de 0.01 à 20.00 et les quantités de 1 à 3.
+const char* const kCatalogueDemiCentime = "\t 3\t  1.00\t 1.00\t 5.05\n";
+
+const std::vector<Cas> kPanier = {
+    // 3 x 10.00 crédite 3.00 ; passer à 1 reprend 2.00 ; supprimer reprend 1.00.
+    {.nom = "credit_puis_reprises_ramenent_la_cagnotte",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "100", "3\n1\n3\n5\n1\n1\n1\n4\n1\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3,
+                           "Prix total à payer: 30.00 euros\n"
+                           "Cagnotte totale : 6.50 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.50 kg\n")) +
+               kMenu + kInvitesAjout + kModifiee + kMenu +
+               recap(kLigne1x1,
+                     "Prix total à payer: 10.00 euros\n"
+                     "Cagnotte totale : 4.50 euros\n"
+                     "Volume utilise : 2.00 litres\n"
+                     "Charge Actuelle: 1.50 kg\n") +
+               kMenu + kInviteSuppression + kSupprime +
+               recap("",
+                     "Prix total à payer: 0.00 euros\n"
+                     "Cagnotte totale : 3.50 euros\n"
+                     "Volume utilise : 0.00 litres\n"
+                     "Charge Actuelle: 0.00 kg\n") +
+               kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donnees()},
+    // Panier 1x3, 2x1, 1x2 : la quantité change sur la première ligne de 1 (elle
+    // reste, à 0), puis la suppression retire cette même première ligne.
+    {.nom = "reference_sur_deux_lignes_seule_la_premiere_change",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "100", "3\n1\n3\n3\n2\n1\n3\n1\n2\n5\n1\n0\n1\n4\n1\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3,
+                           "Prix total à payer: 30.00 euros\n"
+                           "Cagnotte totale : 6.50 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.50 kg\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 2 \n",
+                     recap(std::string(kLigne1x3) + kLigne2x1,
+                           "Prix total à payer: 33.30 euros\n"
+                           "Cagnotte totale : 6.83 euros\n"
+                           "Volume utilise : 7.00 litres\n"
+                           "Charge Actuelle: 9.50 kg\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 2 1 \n",
+                     recap(std::string(kLigne1x3) + kLigne2x1 + kLigne1x2,
+                           "Prix total à payer: 53.30 euros\n"
+                           "Cagnotte totale : 8.83 euros\n"
+                           "Volume utilise : 11.00 litres\n"
+                           "Charge Actuelle: 12.50 kg\n")) +
+               kMenu + kInvitesAjout + kModifiee + kMenu +
+               recap(std::string(kLigne1x0) + kLigne2x1 + kLigne1x2,
+                     "Prix total à payer: 23.30 euros\n"
+                     "Cagnotte totale : 5.83 euros\n"
+                     "Volume utilise : 5.00 litres\n"
+                     "Charge Actuelle: 8.00 kg\n") +
+               kMenu + kInviteSuppression + kSupprime +
+               recap(std::string(kLigne2x1) + kLigne1x2,
+                     "Prix total à payer: 23.30 euros\n"
+                     "Cagnotte totale : 5.83 euros\n"
+                     "Volume utilise : 5.00 litres\n"
+                     "Charge Actuelle: 8.00 kg\n") +
+               kMenu +
+               "Prix total à payer: 23.30 euros\n"
+               "Cagnotte totale : 5.83 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 5.83 0\n")},
+    {.nom = "references_refusees_a_l_ajout_a_la_suppression_et_a_la_modification",
+     .avant = donnees(),
+     .entree =
+         entreeSansBudget("100", "100", "3\n99\n-1\nabc\n2\n-4\n1\n5\n10\n1\n2\n0\n4\n10\n2\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 2 \n",
+                     recap(kLigne2x1,
+                           "Prix total à payer: 3.30 euros\n"
+                           "Cagnotte totale : 3.83 euros\n"
+                           "Volume utilise : 1.00 litres\n"
+                           "Charge Actuelle: 5.00 kg\n")) +
+               kMenu + kInvitesAjout + kModifiee + kMenu + kInviteSuppression + kSupprime +
+               recap("",
+                     "Prix total à payer: 0.00 euros\n"
+                     "Cagnotte totale : 3.50 euros\n"
+                     "Volume utilise : 0.00 litres\n"
+                     "Charge Actuelle: 0.00 kg\n") +
+               kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = std::string(kErreurArticle) + kErreurEntier + kErreurEntier + kErreurEntier +
+               kErreurPasDansPanier + kErreurPasDansPanier + kErreurPasDansPanier,
+     .apres = donnees()},
+    {.nom = "reinitialiser_trois_lignes_puis_panier_deja_vide",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "100", "3\n1\n1\n3\n2\n2\n3\n10\n1\n6\n6\n1\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x1,
+                           "Prix total à payer: 10.00 euros\n"
+                           "Cagnotte totale : 4.50 euros\n"
+                           "Volume utilise : 2.00 litres\n"
+                           "Charge Actuelle: 1.50 kg\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 2 \n",
+                     recap(std::string(kLigne1x1) + kLigne2x2,
+                           "Prix total à payer: 16.60 euros\n"
+                           "Cagnotte totale : 5.16 euros\n"
+                           "Volume utilise : 4.00 litres\n"
+                           "Charge Actuelle: 11.50 kg\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 2 10 \n",
+                     recap(std::string(kLigne1x1) + kLigne2x2 + kLigne10x1,
+                           "Prix total à payer: 17.10 euros\n"
+                           "Cagnotte totale : 5.21 euros\n"
+                           "Volume utilise : 8.00 litres\n"
+                           "Charge Actuelle: 21.50 kg\n")) +
+               kMenu + kReinitialise + kMenu + kReinitialise + kMenu +
+               recap("",
+                     "Prix total à payer: 0.00 euros\n"
+                     "Cagnotte totale : 3.50 euros\n"
+                     "Volume utilise : 0.00 litres\n"
+                     "Charge Actuelle: 0.00 kg\n") +
+               kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donnees()},
+    {.nom = "part_de_cagnotte_au_demi_centime_pres",
+     .avant = {{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 3.50 0\n"}},
+     .entree = entreeSansBudget("100", "100", "3\n3\n3\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 3 \n",
+                     recap("3\t 3\t 1.00\t 1.00\t 5.05\t 3.00\t 3.00\t 15.15\n",
+                           "Prix total à payer: 15.15 euros\n"
+                           "Cagnotte totale : 5.01 euros\n"
+                           "Volume utilise : 3.00 litres\n"
+                           "Charge Actuelle: 3.00 kg\n")) +
+               kMenu +
+               "Prix total à payer: 15.15 euros\n"
+               "Cagnotte totale : 5.01 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = essai::Fichiers{{"articles.txt", kCatalogueDemiCentime},
+                              {"client.txt", "12 5.01 0\n"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Panier, Client, testing::ValuesIn(kPanier),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+// --- Passage en caisse ----------------------------------------------------------
+
+// Le client `num` fixe le budget `budget`, ajoute 3 articles 1 (30.00 euros) et
+// quitte ; `reponses` répondent à la caisse.
+std::string entreeTrente(const char* num, const char* budget, const char* reponses) {
+  return std::string("2\n") + num + "\n1\n" + budget + "\n100\n100\n3\n1\n3\n9\n" + reponses;
+}
+
+// Tout ce qui précède la caisse ; `cagnotte` est la ligne de cagnotte du
+// récapitulatif, `attention` ses avertissements.
+std::string avantCaisseTrente(const char* cagnotte, const char* attention) {
+  return kAvecBudget + kMenu +
+         ajout("Contenu du panier : 1 \n",
+               recap(kLigne1x3, std::string("Prix total à payer: 30.00 euros\n") + cagnotte +
+                                    "Volume utilise : 6.00 litres\n"
+                                    "Charge Actuelle: 4.50 kg\n" +
+                                    attention)) +
+         kMenu;
+}
+
+const char* const kAttentionDix =
+    "Attention : \n"
+    "Dépassement du budget autorisé de 10.00 euros.\n";
+const char* const kTotalBudgetVingt =
+    "Prix total à payer: 30.00 euros\n"
+    "Budget : 20.00 euros\n";
+const char* const kAssez =
+    "Attention : Dépassement du budget autorisé de 10.00 euros.\n"
+    "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n";
+
+const std::vector<Cas> kCaisse = {
+    {.nom = "suspendu_au_dessus_du_budget",
+     .avant = donnees(),
+     .entree = entreeTrente("7", "20", ""),
+     .sortie = avantCaisseTrente("Cagnotte totale : 4.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n"
+               "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
+               "Payement non effectué.\n" +
+               kAuRevoir,
+     .apres = donneesApres("7 1.00 1\n", "7 4.00 1\n")},
+    {.nom = "suspendu_dans_le_budget",
+     .avant = donnees(),
+     .entree = entreeTrente("7", "40", ""),
+     .sortie = avantCaisseTrente("Cagnotte totale : 4.00 euros\n", "") +
+               "Prix total à payer: 30.00 euros\n"
+               "Budget : 40.00 euros\n"
+               "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
+               "Payement effectué.\n" +
+               kAuRevoir,
+     .apres = donneesApres("7 1.00 1\n", "7 4.00 1\n")},
+    {.nom = "suspendu_sans_budget_panier_vide",
+     .avant = donnees(),
+     .entree = "2\n7\n0\n1\n1\n9\n",
+     .sortie = kSansBudget + kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
+               "Payement effectué.\n" +
+               kAuRevoir,
+     .apres = donnees()},
+    // Pas assez dans la cagnotte : la question générale suit, sans minimum, et
+    // sans ligne de paiement.
+    {.nom = "cagnotte_sous_l_exces_puis_question_generale",
+     .avant = donnees(),
+     .entree = entreeTrente("12", "20", "1\n2\n"),
+     .sortie = avantCaisseTrente("Cagnotte totale : 6.50 euros\n", kAttentionDix) +
+               kTotalBudgetVingt + "Cagnotte totale : 6.50 euros\n" +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" +
+               kPasAssez +
+               kQuestionCagnotte + kInviteMontant + kDeduit +
+               "Il vous reste 4.50 euros dans votre cagnotte.\n" + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 4.50 0\n")},
+    // Trois lignes, budget passé à la deuxième : deux avertissements derrière
+    // "Attention : ".
+    {.nom = "trois_lignes_deux_avertissements_de_budget",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n15\n100\n100\n3\n1\n1\n3\n1\n1\n3\n2\n1\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x1,
+                           "Prix total à payer: 10.00 euros\n"
+                           "Cagnotte totale : 4.50 euros\n"
+                           "Volume utilise : 2.00 litres\n"
+                           "Charge Actuelle: 1.50 kg\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 1 \n",
+                     recap(std::string(kLigne1x1) + kLigne1x1,
+                           "Prix total à payer: 20.00 euros\n"
+                           "Cagnotte totale : 5.50 euros\n"
+                           "Volume utilise : 4.00 litres\n"
+                           "Charge Actuelle: 3.00 kg\n"
+                           "Attention : \n"
+                           "Dépassement du budget autorisé de 5.00 euros.\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 1 2 \n",
+                     recap(std::string(kLigne1x1) + kLigne1x1 + kLigne2x1,
+                           "Prix total à payer: 23.30 euros\n"
+                           "Cagnotte totale : 5.83 euros\n"
+                           "Volume utilise : 5.00 litres\n"
+                           "Charge Actuelle: 8.00 kg\n"
+                           "Attention : \n"
+                           "Dépassement du budget autorisé de 5.00 euros.\n"
+                           "Dépassement du budget autorisé de 8.30 euros.\n")) +
+               kMenu +
+               "Prix total à payer: 23.30 euros\n"
+               "Budget : 15.00 euros\n"
+               "Cagnotte totale : 5.83 euros\n"
+               "Attention : Dépassement du budget autorisé de 5.00 euros.\n"
+               "Dépassement du budget autorisé de 8.30 euros.\n" +
+               kPasAssez +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 5.83 0\n")},
+    {.nom = "assez_dans_la_cagnotte_reponse_non",
+     .avant = donnees(),
+     .entree = entreeTrente("20", "20", "0\n"),
+     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
+               "Payement non effectué.\n" + kAuRevoir,
+     .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
+    // Réponse refusée, montant sous le minimum, montant négatif, puis
+    // exactement l'excès, qui est accepté.
+    {.nom = "assez_dans_la_cagnotte_minimum_redemande_puis_exces_exact",
+     .avant = donnees(),
+     .entree = entreeTrente("20", "20", "3\n1\n5\n-1\n10\n"),
+     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
+               kInviteMontant + "Montant minimum à déduire pour payer : 10.00\n" + kInviteMontant +
+               kDeduit + "Il vous reste 13.00 euros dans votre cagnotte.\n" +
+               "Payement effectué.\n" + kAuRevoir,
+     .erreur = std::string(kErreurOuiNon) + kErreurMinimum + kErreurReel,
+     .apres = donneesApres("20 20.00 0\n", "20 13.00 0\n")},
+    // Au-dessus de la cagnotte : refusé par la déduction, l'invite revient, le
+    // minimum vaut encore ; toute la cagnotte laisse 0.00.
+    {.nom = "assez_dans_la_cagnotte_montant_au_dessus_redemande",
+     .avant = donnees(),
+     .entree = entreeTrente("20", "20", "1\n30\n4\n23\n"),
+     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
+               kInviteMontant + kInviteMontant + "Montant minimum à déduire pour payer : 10.00\n" +
+               kInviteMontant + kDeduit + "Il vous reste 0.00 euros dans votre cagnotte.\n" +
+               "Payement effectué.\n" + kAuRevoir,
+     .erreur = std::string(kErreurInsuffisante) + kErreurMinimum,
+     .apres = donneesApres("20 20.00 0\n", "20 0.00 0\n")},
+    // Cagnotte (7.00 + 3.00) égale à l'excès : ni l'un ni l'autre message,
+    // directement la question générale, sans minimum.
+    {.nom = "cagnotte_egale_a_l_exces",
+     .avant = donnees(),
+     .entree = entreeTrente("4", "20", "1\n10\n"),
+     .sortie = avantCaisseTrente("Cagnotte totale : 10.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt + "Cagnotte totale : 10.00 euros\n" + kQuestionCagnotte +
+               kInviteMontant + kDeduit + "Il vous reste 0.00 euros dans votre cagnotte.\n" +
+               kAuRevoir,
+     .apres = donneesApres("4 7.00 0\n", "4 0.00 0\n")},
+    // État 2 : règles actives sans la ligne de cagnotte.
+    {.nom = "etat_deux_sans_ligne_de_cagnotte",
+     .avant = donnees(),
+     .entree = entreeTrente("9", "20", "0\n"),
+     .sortie = avantCaisseTrente("Cagnotte totale : 5.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" +
+               kPasAssez +
+               kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("9 2.00 2\n", "9 5.00 2\n")},
+    // Question générale : au-dessus de la cagnotte, refus et fin de la caisse ;
+    // zéro, la cagnotte reste telle quelle.
+    {.nom = "question_generale_montant_au_dessus_de_la_cagnotte",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n1\n1\n9\nx\n1\n100\n",
+     .sortie = kSansBudget + kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kInviteMontant + kAuRevoir,
+     .erreur = std::string(kErreurOuiNon) + kErreurInsuffisante,
+     .apres = donnees()},
+    {.nom = "question_generale_montant_zero",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n1\n1\n9\n1\n0\n",
+     .sortie = kSansBudget + kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kInviteMontant + kDeduit +
+               "Il vous reste 3.50 euros dans votre cagnotte.\n" + kAuRevoir,
+     .apres = donnees()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Caisse, Client, testing::ValuesIn(kCaisse),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+// --- Fin de l'entrée ---------------------------------------------------------
+
+const std::vector<Cas> kFinDeSaisie = {
+    // Pendant la mise en place : rien n'est enregistré, pas d'au revoir.
+    {.nom = "au_numero", .avant = donnees(), .entree = "2\n", .sortie = kDebut + kNumero},
+    {.nom = "au_numero_apres_un_refus",
+     .avant = donnees(),
+     .entree = "2\n99\n",
+     .sortie = kDebut + kNumero,
+     .erreur = kErreurNumero},
+    {.nom = "au_budget",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n",
+     .sortie = kDebut + kNumero + kQuestionBudget + kInviteBudget},
+    {.nom = "a_la_charge",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n10\n",
+     .sortie = kDebut + kNumero + kQuestionBudget + kVolume + kCharge},
+    // Au menu : enregistré comme au choix 9, sans passer en caisse.
+    {.nom = "au_menu_apres_un_ajout",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n100\n100\n3\n1\n3\n",
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3,
+                           "Prix total à payer: 30.00 euros\n"
+                           "Cagnotte totale : 6.50 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.50 kg\n")) +
+               kMenu + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    // Dans une addition, à la quantité : seule l'addition précédente compte.
+    {.nom = "dans_un_ajout_a_la_quantite",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n100\n100\n3\n1\n3\n3\n2\n",
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3,
+                           "Prix total à payer: 30.00 euros\n"
+                           "Cagnotte totale : 6.50 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.50 kg\n")) +
+               kMenu + kInvitesAjout + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    {.nom = "dans_une_modification_a_la_quantite",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n100\n100\n3\n1\n3\n5\n1\n",
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3,
+                           "Prix total à payer: 30.00 euros\n"
+                           "Cagnotte totale : 6.50 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.50 kg\n")) +
+               kMenu + kInvitesAjout + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    // Dans la caisse : aucune déduction, les crédits restent.
+    {.nom = "dans_la_caisse_a_la_question",
+     .avant = donnees(),
+     .entree = entreeTrente("20", "20", ""),
+     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
+               kAuRevoir,
+     .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
+    {.nom = "dans_la_caisse_au_montant_minimum",
+     .avant = donnees(),
+     .entree = entreeTrente("20", "20", "1\n5\n"),
+     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
+               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
+               kInviteMontant + "Montant minimum à déduire pour payer : 10.00\n" + kInviteMontant +
+               kAuRevoir,
+     .erreur = kErreurMinimum,
+     .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
+};
+
+INSTANTIATE_TEST_SUITE_P(FinDeSaisie, Client, testing::ValuesIn(kFinDeSaisie),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+// --- Cas sans issue ------------------------------------------------------------
+
+// 100 lignes de quantité 0, puis une 101e tentative refusée avant toute invite :
+// le 9 qui suit est bien lu comme un choix du menu.
+Cas panierPlein() {
+  Cas cas{.nom = "panier_plein_de_cent_lignes", .avant = donnees()};
+  cas.entree = "2\n12\n0\n10\n10\n";
+  cas.sortie = kSansBudget + kMenu;
+  std::string contenu = "Contenu du panier : ";
+  std::string lignes;
+  for (int i = 0; i < TAILLE_MAX; ++i) {
+    cas.entree += "3\n1\n0\n";
+    contenu += "1 ";
+    lignes += kLigne1x0;
+    cas.sortie += ajout(contenu + "\n",
+                        recap(lignes,
+                              "Prix total à payer: 0.00 euros\n"
+                              "Cagnotte totale : 3.50 euros\n"
+                              "Volume utilise : 0.00 litres\n"
+                              "Charge Actuelle: 0.00 kg\n")) +
+                  kMenu;
+  }
+  cas.entree += "3\n9\n0\n";
+  cas.sortie += kMenu +
+                "Prix total à payer: 0.00 euros\n"
+                "Cagnotte totale : 3.50 euros\n" +
+                kQuestionCagnotte + kAuRevoir;
+  cas.erreur = kErreurPanierPlein;
+  cas.apres = donnees();
+  return cas;
+}
+
+const std::vector<Cas> kSansIssue = {
+    {.nom = "registre_vide",
+     .avant = donnees(""),
+     .entree = "2\n12\n",
+     .sortie = kDebut,
+     .erreur = kErreurAucunClient},
+    {.nom = "registre_absent",
+     .avant = {{"articles.txt", kCatalogue}},
+     .entree = "2\n12\n",
+     .sortie = kDebut,
+     .erreur = std::string(kFopenAbsent) + kErreurAucunClient},
+    {.nom = "panier_vide_pour_supprimer_et_modifier",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n1\n1\n4\n5\n9\n0\n",
+     .sortie = kSansBudget + kMenu +
+               recap("",
+                     "Prix total à payer: 0.00 euros\n"
+                     "Cagnotte totale : 3.50 euros\n"
+                     "Volume utilise : 0.00 litres\n"
+                     "Charge Actuelle: 0.00 kg\n") +
+               kMenu + kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = std::string(kErreurPanierVide) + kErreurPanierVide,
+     .apres = donnees()},
+    {.nom = "catalogue_vide",
+     .avant = {{"articles.txt", ""}, {"client.txt", kRegistre}},
+     .entree = "2\n12\n0\n1\n1\n3\n9\n0\n",
+     .sortie = kSansBudget + kMenu + kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = kErreurAucunArticle},
+    // Catalogue absent : la liste n'a que ses en-têtes, et l'interface du
+    // client ne crée pas le fichier.
+    {.nom = "catalogue_absent",
+     .avant = {{"client.txt", kRegistre}},
+     .entree = "2\n12\n0\n1\n1\n3\n2\n9\n0\n",
+     .sortie = kSansBudget + kMenu + kMenu +
+               "\t Liste des articles\n\n"
+               "\t Ref\t Poids\t Volume\t Prix\n" +
+               kMenu +
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : 3.50 euros\n" +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = std::string(kFopenAbsent) + kErreurAucunArticle},
+    panierPlein(),
+};
+
+INSTANTIATE_TEST_SUITE_P(SansIssue, Client, testing::ValuesIn(kSansIssue),
+                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+
+// --- supprimer_article, hors du programme ---------------------------------------
+
+struct Donnees {
+  std::array<int, TAILLE_MAX> refPanier{5, 7, 5};
+  std::array<int, TAILLE_MAX> quantite{2, 1, 4};
+  int nbPanier = 3;
+  std::array<int, TAILLE_MAX> ref{7, 5};
+  std::array<float, TAILLE_MAX> prix{1.0f, 10.0f};
+  std::array<int, TAILLE_MAX> num{3, 8};
+  std::array<float, TAILLE_MAX> cagnotte{1.0f, 5.0f};
+};
+
+TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSaPart) {
+  Donnees d;
+  supprimer_article(d.refPanier, d.quantite, d.nbPanier, 5, 8, d.num, 2, d.ref, d.prix,
+                    d.cagnotte);
+  EXPECT_EQ(d.nbPanier, 2);
+  EXPECT_EQ(d.refPanier[0], 7);
+  EXPECT_EQ(d.quantite[0], 1);
+  EXPECT_EQ(d.refPanier[1], 5);
+  EXPECT_EQ(d.quantite[1], 4);
+  // 0.1 x (10 x 2) repris au client 8, rien au client 3.
+  EXPECT_FLOAT_EQ(d.cagnotte[1], 3.0f);
+  EXPECT_EQ(d.cagnotte[0], 1.0f);
+}
+
+TEST(SupprimerArticle, DerniereLigneEtClientAbsent) {
+  Donnees d;
+  supprimer_article(d.refPanier, d.quantite, d.nbPanier, 7, 8, d.num, 2, d.ref, d.prix,
+                    d.cagnotte);
+  supprimer_article(d.refPanier, d.quantite, d.nbPanier, 5, 42, d.num, 2, d.ref, d.prix,
+                    d.cagnotte);
+  EXPECT_EQ(d.nbPanier, 1);
+  EXPECT_EQ(d.refPanier[0], 5);
+  EXPECT_EQ(d.quantite[0], 4);
+  // Seule la première suppression touche une cagnotte : 5 - 0.1 x 1.
+  EXPECT_FLOAT_EQ(d.cagnotte[1], 4.9f);
+  EXPECT_EQ(d.cagnotte[0], 1.0f);
+}
+
+}  // namespace

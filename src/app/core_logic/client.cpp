@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "app/console/console.hpp"
@@ -88,4 +89,33 @@ int trouver_index_client(int num_recherche, std::span<const int> num, int n) {
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n) {
   return premierIndice(ref_recherche, ref, n);
+}
+
+void mouvement_cagnotte(float& cagnotte, double part, float montant) {
+  // Le produit n'est pas arrondi à part : fma en double, puis un seul retour
+  // en simple précision.
+  cagnotte = static_cast<float>(
+      std::fma(part, static_cast<double>(montant), static_cast<double>(cagnotte)));
+}
+
+void supprimer_article(std::span<int> ref_panier, std::span<int> quantite, int& nb_panier,
+                       int ref_supprimee, int num_client, std::span<const int> num, int nb_clients,
+                       std::span<const int> ref, std::span<const float> prix,
+                       std::span<float> cagnotte) {
+  const int ligne = trouver_index_article(ref_supprimee, ref_panier, nb_panier);
+  if (ligne < 0) return;
+  const int retiree = quantite[static_cast<std::size_t>(ligne)];
+  for (auto i = static_cast<std::size_t>(ligne); i + 1 < static_cast<std::size_t>(nb_panier); ++i) {
+    ref_panier[i] = ref_panier[i + 1];
+    quantite[i] = quantite[i + 1];
+  }
+  --nb_panier;
+
+  // Le catalogue n'est pas compté ici : toute référence du panier y a été
+  // trouvée à l'ajout, parmi les lignes remplies.
+  const int article = trouver_index_article(ref_supprimee, ref, TAILLE_MAX);
+  const int client = trouver_index_client(num_client, num, nb_clients);
+  if (article < 0 || client < 0) return;
+  const float prixLigne = prix[static_cast<std::size_t>(article)] * static_cast<float>(retiree);
+  mouvement_cagnotte(cagnotte[static_cast<std::size_t>(client)], -0.1, prixLigne);
 }

@@ -19,3 +19,13 @@ void sauvegarde_clients(std::span<const int> num, std::span<const float> cagnott
 int trouver_index_client(int num_recherche, std::span<const int> num, int n);
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n);
+
+// Crédit (part 0.1) ou débit (part -0.1) de la cagnotte pour un montant.
+void mouvement_cagnotte(float& cagnotte, double part, float montant);
+
+// Retire la première ligne du panier qui porte la référence et reprend sa part
+// de cagnotte au client.
+void supprimer_article(std::span<int> ref_panier, std::span<int> quantite, int& nb_panier,
+                       int ref_supprimee, int num_client, std::span<const int> num, int nb_clients,
+                       std::span<const int> ref, std::span<const float> prix,
+                       std::span<float> cagnotte);
