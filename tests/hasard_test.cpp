@@ -269,6 +269,8 @@ void sessionsAuHasard(bool responsable) {
   const auto fin = std::chrono::steady_clock::now() + secondes;
   std::uint64_t graine = rejouee.value_or(responsable ? 1000000 : 0);
   int sessions = 0;
+  int auMenu = 0;
+  int finies = 0;
   do {
     Tirage t(graine);
     const Donnees d = genererDonnees(t);
@@ -279,11 +281,13 @@ void sessionsAuHasard(bool responsable) {
                          << " pour la rejouer) ; saisie de " << saisie.size() << " octets : "
                          << essai::visible(saisie.substr(0, 400))
                          << "\nerreur standard : " << essai::visible(r.erreur.substr(0, 2000));
+    if (r.sortie.find("Vous choisissez: ") != std::string::npos) ++auMenu;
+    if (r.sortie.find("Au revoir !") != std::string::npos) ++finies;
     ++graine;
     ++sessions;
   } while (!rejouee && std::chrono::steady_clock::now() < fin);
-  std::printf("%d sessions, graines jusqu'à %llu\n", sessions,
-              static_cast<unsigned long long>(graine - 1));
+  std::printf("%d sessions (%d jusqu'au menu, %d jusqu'à « Au revoir ! »), graines jusqu'à %llu\n",
+              sessions, auMenu, finies, static_cast<unsigned long long>(graine - 1));
 }
 
 TEST(Hasard, SessionsDuClient) { sessionsAuHasard(false); }
