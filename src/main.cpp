@@ -13,10 +13,12 @@ int choixInterface() {
   console::ecrire("Vous choisissez l'interface n°: ");
   // Après un bon choix, le reste de la ligne reste à lire : il répond à
   // l'invite suivante de l'interface choisie.
-  const int choix = console::lireEntierAccepte([](int lu) { return lu >= 1 && lu <= 2; }, [] {
-    console::ecrire("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
-    console::ecrire("Vous choisissez l'interface n°: ");
-  });
+  const int choix = console::lireEntierAccepte(
+      [](int lu) { return lu >= 1 && lu <= 2; },
+      [] {
+        console::ecrire("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
+        console::ecrire("Vous choisissez l'interface n°: ");
+      });
   console::ecrire(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
                              : "Vous avez choisi l'interface client.\n");
   return choix;

@@ -1,6 +1,8 @@
 // L'interface du client : session, menu, récapitulatif, panier, cagnotte et
 // passage en caisse, pilotés par le vrai programme.
 
+#include "app/core_logic/client.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "app/commun/tableaux.hpp"
-#include "app/core_logic/client.hpp"
 #include "support/cas.hpp"
 
 namespace {
@@ -99,8 +100,7 @@ const char* const kErreurInsuffisante =
     "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ";
 const char* const kErreurAucunClient = "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n";
 const char* const kErreurPanierVide = "\033[31mERREUR : Le panier est vide.\033[0m\n";
-const char* const kErreurAucunArticle =
-    "\033[31mERREUR : Aucun article n'est disponible.\033[0m\n";
+const char* const kErreurAucunArticle = "\033[31mERREUR : Aucun article n'est disponible.\033[0m\n";
 const char* const kErreurPanierPlein = "\033[31mERREUR : Le panier est plein.\033[0m\n";
 const char* const kFopenAbsent = "fopen: No such file or directory\n";
 
@@ -162,60 +162,56 @@ const std::vector<Cas> kVisite = {
                "6\n"
                "3\n10\n1\n"
                "9\n1\n0.55\n",
-     .sortie =
-         kAvecBudget + kMenu +
-         ajout("Contenu du panier : 1 \n",
-               recap(kLigne1x3,
-                     "Prix total à payer: 30.00 euros\n"
-                     "Cagnotte totale : 6.50 euros\n"
-                     "Volume utilise : 6.00 litres\n"
-                     "Charge Actuelle: 4.50 kg\n")) +
-         kMenu +
-         ajout("Contenu du panier : 1 2 \n",
-               recap(std::string(kLigne1x3) + kLigne2x2,
-                     "Prix total à payer: 36.60 euros\n"
-                     "Cagnotte totale : 7.16 euros\n"
-                     "Volume utilise : 8.00 litres\n"
-                     "Charge Actuelle: 14.50 kg\n")) +
-         kMenu +
-         // Le volume atteint tout juste 10 litres : pas d'avertissement pour lui.
-         ajout("Contenu du panier : 1 2 1 \n",
+     .sortie = kAvecBudget + kMenu +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                                       "Prix total à payer: 30.00 euros\n"
+                                                       "Cagnotte totale : 6.50 euros\n"
+                                                       "Volume utilise : 6.00 litres\n"
+                                                       "Charge Actuelle: 4.50 kg\n")) +
+               kMenu +
+               ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x2,
+                                                         "Prix total à payer: 36.60 euros\n"
+                                                         "Cagnotte totale : 7.16 euros\n"
+                                                         "Volume utilise : 8.00 litres\n"
+                                                         "Charge Actuelle: 14.50 kg\n")) +
+               kMenu +
+               // Le volume atteint tout juste 10 litres : pas d'avertissement pour lui.
+               ajout("Contenu du panier : 1 2 1 \n",
+                     recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
+                           "Prix total à payer: 46.60 euros\n"
+                           "Cagnotte totale : 8.16 euros\n"
+                           "Volume utilise : 10.00 litres\n"
+                           "Charge Actuelle: 16.00 kg\n"
+                           "Attention : \n"
+                           "Dépassement du budget autorisé de 6.60 euros.\n")) +
+               kMenu +
                recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
                      "Prix total à payer: 46.60 euros\n"
                      "Cagnotte totale : 8.16 euros\n"
                      "Volume utilise : 10.00 litres\n"
                      "Charge Actuelle: 16.00 kg\n"
                      "Attention : \n"
-                     "Dépassement du budget autorisé de 6.60 euros.\n")) +
-         kMenu +
-         recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
-               "Prix total à payer: 46.60 euros\n"
-               "Cagnotte totale : 8.16 euros\n"
-               "Volume utilise : 10.00 litres\n"
-               "Charge Actuelle: 16.00 kg\n"
-               "Attention : \n"
-               "Dépassement du budget autorisé de 6.60 euros.\n") +
-         kMenu + kInvitesAjout + kModifiee +
-         // La première ligne de 1 (passée à 2) part ; l'autre reste.
-         kMenu + kInviteSuppression + kSupprime +
-         recap(std::string(kLigne2x2) + kLigne1x1,
-               "Prix total à payer: 16.60 euros\n"
-               "Cagnotte totale : 5.16 euros\n"
-               "Volume utilise : 4.00 litres\n"
-               "Charge Actuelle: 11.50 kg\n") +
-         kMenu + kReinitialise + kMenu +
-         ajout("Contenu du panier : 10 \n",
-               recap(kLigne10x1,
-                     "Prix total à payer: 0.50 euros\n"
-                     "Cagnotte totale : 3.55 euros\n"
+                     "Dépassement du budget autorisé de 6.60 euros.\n") +
+               kMenu + kInvitesAjout + kModifiee +
+               // La première ligne de 1 (passée à 2) part ; l'autre reste.
+               kMenu + kInviteSuppression + kSupprime +
+               recap(std::string(kLigne2x2) + kLigne1x1,
+                     "Prix total à payer: 16.60 euros\n"
+                     "Cagnotte totale : 5.16 euros\n"
                      "Volume utilise : 4.00 litres\n"
-                     "Charge Actuelle: 10.00 kg\n")) +
-         kMenu +
-         "Prix total à payer: 0.50 euros\n"
-         "Budget : 40.00 euros\n"
-         "Cagnotte totale : 3.55 euros\n" +
-         kQuestionCagnotte + kInviteMontant + kDeduit +
-         "Il vous reste 3.00 euros dans votre cagnotte.\n" + kAuRevoir,
+                     "Charge Actuelle: 11.50 kg\n") +
+               kMenu + kReinitialise + kMenu +
+               ajout("Contenu du panier : 10 \n", recap(kLigne10x1,
+                                                        "Prix total à payer: 0.50 euros\n"
+                                                        "Cagnotte totale : 3.55 euros\n"
+                                                        "Volume utilise : 4.00 litres\n"
+                                                        "Charge Actuelle: 10.00 kg\n")) +
+               kMenu +
+               "Prix total à payer: 0.50 euros\n"
+               "Budget : 40.00 euros\n"
+               "Cagnotte totale : 3.55 euros\n" +
+               kQuestionCagnotte + kInviteMontant + kDeduit +
+               "Il vous reste 3.00 euros dans votre cagnotte.\n" + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 3.00 0\n")},
 };
 
@@ -255,8 +251,7 @@ const std::vector<Cas> kSession = {
                "Budget : 0.50 euros\n"
                "Cagnotte totale : 4.50 euros\n"
                "Attention : Dépassement du budget autorisé de 9.50 euros.\n" +
-               kPasAssez +
-               kQuestionCagnotte + kAuRevoir,
+               kPasAssez + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 4.50 0\n")},
     {.nom = "choix_refuses_sans_reafficher_le_menu_et_choix_zero",
      .avant = donnees(),
@@ -265,8 +260,8 @@ const std::vector<Cas> kSession = {
                "Prix total à payer: 0.00 euros\n"
                "Cagnotte totale : 3.50 euros\n" +
                kQuestionCagnotte + kAuRevoir,
-     .erreur = std::string(kErreurChoix) + kErreurChoix + kErreurChoix + kErreurChoix +
-               kErreurChoix,
+     .erreur =
+         std::string(kErreurChoix) + kErreurChoix + kErreurChoix + kErreurChoix + kErreurChoix,
      .apres = donnees()},
     {.nom = "liste_des_articles",
      .avant = donnees(),
@@ -287,12 +282,11 @@ const std::vector<Cas> kSession = {
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3 10\n1\n9\n0\n",
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 10 \n",
-                     recap(kLigne10x1,
-                           "Prix total à payer: 0.50 euros\n"
-                           "Cagnotte totale : 3.55 euros\n"
-                           "Volume utilise : 4.00 litres\n"
-                           "Charge Actuelle: 10.00 kg\n")) +
+               ajout("Contenu du panier : 10 \n", recap(kLigne10x1,
+                                                        "Prix total à payer: 0.50 euros\n"
+                                                        "Cagnotte totale : 3.55 euros\n"
+                                                        "Volume utilise : 4.00 litres\n"
+                                                        "Charge Actuelle: 10.00 kg\n")) +
                kMenu +
                "Prix total à payer: 0.50 euros\n"
                "Cagnotte totale : 3.55 euros\n" +
@@ -316,12 +310,11 @@ const std::vector<Cas> kRecap = {
      .avant = donnees(),
      .entree = entreeSansBudget("100", "12", "3\n10\n1\n3\n2\n2\n"),
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 10 \n",
-                     recap(kLigne10x1,
-                           "Prix total à payer: 0.50 euros\n"
-                           "Cagnotte totale : 3.55 euros\n"
-                           "Volume utilise : 4.00 litres\n"
-                           "Charge Actuelle: 10.00 kg\n")) +
+               ajout("Contenu du panier : 10 \n", recap(kLigne10x1,
+                                                        "Prix total à payer: 0.50 euros\n"
+                                                        "Cagnotte totale : 3.55 euros\n"
+                                                        "Volume utilise : 4.00 litres\n"
+                                                        "Charge Actuelle: 10.00 kg\n")) +
                kMenu +
                ajout("Contenu du panier : 10 2 \n",
                      recap(std::string(kLigne10x1) + kLigne2x2,
@@ -409,8 +402,7 @@ const std::vector<Cas> kRecap = {
                "Cagnotte totale : 4.50 euros\n"
                "Attention : Dépassement du budget autorisé de 5.00 euros.\n"
                "Dépassement du budget autorisé de 5.00 euros.\n" +
-               kPasAssez +
-               kQuestionCagnotte + kAuRevoir,
+               kPasAssez + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 4.50 0\n")},
     // Des totaux égaux aux trois limites ne sont pas des dépassements, ni au
     // récapitulatif ni à la caisse.
@@ -418,12 +410,11 @@ const std::vector<Cas> kRecap = {
      .avant = donnees(),
      .entree = "2\n12\n1\n30\n6\n4.5\n3\n1\n3\n9\n0\n",
      .sortie = kAvecBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x3,
-                           "Prix total à payer: 30.00 euros\n"
-                           "Cagnotte totale : 6.50 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                                       "Prix total à payer: 30.00 euros\n"
+                                                       "Cagnotte totale : 6.50 euros\n"
+                                                       "Volume utilise : 6.00 litres\n"
+                                                       "Charge Actuelle: 4.50 kg\n")) +
                kMenu +
                "Prix total à payer: 30.00 euros\n"
                "Budget : 30.00 euros\n"
@@ -470,12 +461,11 @@ const std::vector<Cas> kPanier = {
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n3\n5\n1\n1\n1\n4\n1\n"),
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x3,
-                           "Prix total à payer: 30.00 euros\n"
-                           "Cagnotte totale : 6.50 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                                       "Prix total à payer: 30.00 euros\n"
+                                                       "Cagnotte totale : 6.50 euros\n"
+                                                       "Volume utilise : 6.00 litres\n"
+                                                       "Charge Actuelle: 4.50 kg\n")) +
                kMenu + kInvitesAjout + kModifiee + kMenu +
                recap(kLigne1x1,
                      "Prix total à payer: 10.00 euros\n"
@@ -498,55 +488,52 @@ const std::vector<Cas> kPanier = {
     {.nom = "reference_sur_deux_lignes_seule_la_premiere_change",
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n3\n3\n2\n1\n3\n1\n2\n5\n1\n0\n1\n4\n1\n"),
-     .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x3,
-                           "Prix total à payer: 30.00 euros\n"
-                           "Cagnotte totale : 6.50 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.50 kg\n")) +
-               kMenu +
-               ajout("Contenu du panier : 1 2 \n",
-                     recap(std::string(kLigne1x3) + kLigne2x1,
-                           "Prix total à payer: 33.30 euros\n"
-                           "Cagnotte totale : 6.83 euros\n"
-                           "Volume utilise : 7.00 litres\n"
-                           "Charge Actuelle: 9.50 kg\n")) +
-               kMenu +
-               ajout("Contenu du panier : 1 2 1 \n",
-                     recap(std::string(kLigne1x3) + kLigne2x1 + kLigne1x2,
-                           "Prix total à payer: 53.30 euros\n"
-                           "Cagnotte totale : 8.83 euros\n"
-                           "Volume utilise : 11.00 litres\n"
-                           "Charge Actuelle: 12.50 kg\n")) +
-               kMenu + kInvitesAjout + kModifiee + kMenu +
-               recap(std::string(kLigne1x0) + kLigne2x1 + kLigne1x2,
-                     "Prix total à payer: 23.30 euros\n"
-                     "Cagnotte totale : 5.83 euros\n"
-                     "Volume utilise : 5.00 litres\n"
-                     "Charge Actuelle: 8.00 kg\n") +
-               kMenu + kInviteSuppression + kSupprime +
-               recap(std::string(kLigne2x1) + kLigne1x2,
-                     "Prix total à payer: 23.30 euros\n"
-                     "Cagnotte totale : 5.83 euros\n"
-                     "Volume utilise : 5.00 litres\n"
-                     "Charge Actuelle: 8.00 kg\n") +
-               kMenu +
+     .sortie =
+         kSansBudget + kMenu +
+         ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                                 "Prix total à payer: 30.00 euros\n"
+                                                 "Cagnotte totale : 6.50 euros\n"
+                                                 "Volume utilise : 6.00 litres\n"
+                                                 "Charge Actuelle: 4.50 kg\n")) +
+         kMenu +
+         ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x1,
+                                                   "Prix total à payer: 33.30 euros\n"
+                                                   "Cagnotte totale : 6.83 euros\n"
+                                                   "Volume utilise : 7.00 litres\n"
+                                                   "Charge Actuelle: 9.50 kg\n")) +
+         kMenu +
+         ajout("Contenu du panier : 1 2 1 \n", recap(std::string(kLigne1x3) + kLigne2x1 + kLigne1x2,
+                                                     "Prix total à payer: 53.30 euros\n"
+                                                     "Cagnotte totale : 8.83 euros\n"
+                                                     "Volume utilise : 11.00 litres\n"
+                                                     "Charge Actuelle: 12.50 kg\n")) +
+         kMenu + kInvitesAjout + kModifiee + kMenu +
+         recap(std::string(kLigne1x0) + kLigne2x1 + kLigne1x2,
                "Prix total à payer: 23.30 euros\n"
-               "Cagnotte totale : 5.83 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+               "Cagnotte totale : 5.83 euros\n"
+               "Volume utilise : 5.00 litres\n"
+               "Charge Actuelle: 8.00 kg\n") +
+         kMenu + kInviteSuppression + kSupprime +
+         recap(std::string(kLigne2x1) + kLigne1x2,
+               "Prix total à payer: 23.30 euros\n"
+               "Cagnotte totale : 5.83 euros\n"
+               "Volume utilise : 5.00 litres\n"
+               "Charge Actuelle: 8.00 kg\n") +
+         kMenu +
+         "Prix total à payer: 23.30 euros\n"
+         "Cagnotte totale : 5.83 euros\n" +
+         kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 5.83 0\n")},
     {.nom = "references_refusees_a_l_ajout_a_la_suppression_et_a_la_modification",
      .avant = donnees(),
      .entree =
          entreeSansBudget("100", "100", "3\n99\n-1\nabc\n2\n-4\n1\n5\n10\n1\n2\n0\n4\n10\n2\n"),
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 2 \n",
-                     recap(kLigne2x1,
-                           "Prix total à payer: 3.30 euros\n"
-                           "Cagnotte totale : 3.83 euros\n"
-                           "Volume utilise : 1.00 litres\n"
-                           "Charge Actuelle: 5.00 kg\n")) +
+               ajout("Contenu du panier : 2 \n", recap(kLigne2x1,
+                                                       "Prix total à payer: 3.30 euros\n"
+                                                       "Cagnotte totale : 3.83 euros\n"
+                                                       "Volume utilise : 1.00 litres\n"
+                                                       "Charge Actuelle: 5.00 kg\n")) +
                kMenu + kInvitesAjout + kModifiee + kMenu + kInviteSuppression + kSupprime +
                recap("",
                      "Prix total à payer: 0.00 euros\n"
@@ -564,19 +551,17 @@ const std::vector<Cas> kPanier = {
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n1\n3\n2\n2\n3\n10\n1\n6\n6\n1\n"),
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x1,
-                           "Prix total à payer: 10.00 euros\n"
-                           "Cagnotte totale : 4.50 euros\n"
-                           "Volume utilise : 2.00 litres\n"
-                           "Charge Actuelle: 1.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x1,
+                                                       "Prix total à payer: 10.00 euros\n"
+                                                       "Cagnotte totale : 4.50 euros\n"
+                                                       "Volume utilise : 2.00 litres\n"
+                                                       "Charge Actuelle: 1.50 kg\n")) +
                kMenu +
-               ajout("Contenu du panier : 1 2 \n",
-                     recap(std::string(kLigne1x1) + kLigne2x2,
-                           "Prix total à payer: 16.60 euros\n"
-                           "Cagnotte totale : 5.16 euros\n"
-                           "Volume utilise : 4.00 litres\n"
-                           "Charge Actuelle: 11.50 kg\n")) +
+               ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x1) + kLigne2x2,
+                                                         "Prix total à payer: 16.60 euros\n"
+                                                         "Cagnotte totale : 5.16 euros\n"
+                                                         "Volume utilise : 4.00 litres\n"
+                                                         "Charge Actuelle: 11.50 kg\n")) +
                kMenu +
                ajout("Contenu du panier : 1 2 10 \n",
                      recap(std::string(kLigne1x1) + kLigne2x2 + kLigne10x1,
@@ -609,8 +594,8 @@ const std::vector<Cas> kPanier = {
                "Prix total à payer: 15.15 euros\n"
                "Cagnotte totale : 5.01 euros\n" +
                kQuestionCagnotte + kAuRevoir,
-     .apres = essai::Fichiers{{"articles.txt", kCatalogueDemiCentime},
-                              {"client.txt", "12 5.01 0\n"}}},
+     .apres =
+         essai::Fichiers{{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 5.01 0\n"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Panier, Client, testing::ValuesIn(kPanier),
@@ -650,12 +635,12 @@ const std::vector<Cas> kCaisse = {
     {.nom = "suspendu_au_dessus_du_budget",
      .avant = donnees(),
      .entree = entreeTrente("7", "20", ""),
-     .sortie = avantCaisseTrente("Cagnotte totale : 4.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt +
-               "Attention : Dépassement du budget autorisé de 10.00 euros.\n"
-               "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
-               "Payement non effectué.\n" +
-               kAuRevoir,
+     .sortie =
+         avantCaisseTrente("Cagnotte totale : 4.00 euros\n", kAttentionDix) + kTotalBudgetVingt +
+         "Attention : Dépassement du budget autorisé de 10.00 euros.\n"
+         "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
+         "Payement non effectué.\n" +
+         kAuRevoir,
      .apres = donneesApres("7 1.00 1\n", "7 4.00 1\n")},
     {.nom = "suspendu_dans_le_budget",
      .avant = donnees(),
@@ -683,8 +668,7 @@ const std::vector<Cas> kCaisse = {
      .entree = entreeTrente("12", "20", "1\n2\n"),
      .sortie = avantCaisseTrente("Cagnotte totale : 6.50 euros\n", kAttentionDix) +
                kTotalBudgetVingt + "Cagnotte totale : 6.50 euros\n" +
-               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" +
-               kPasAssez +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" + kPasAssez +
                kQuestionCagnotte + kInviteMontant + kDeduit +
                "Il vous reste 4.50 euros dans votre cagnotte.\n" + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 4.50 0\n")},
@@ -694,12 +678,11 @@ const std::vector<Cas> kCaisse = {
      .avant = donnees(),
      .entree = "2\n12\n1\n15\n100\n100\n3\n1\n1\n3\n1\n1\n3\n2\n1\n9\n0\n",
      .sortie = kAvecBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x1,
-                           "Prix total à payer: 10.00 euros\n"
-                           "Cagnotte totale : 4.50 euros\n"
-                           "Volume utilise : 2.00 litres\n"
-                           "Charge Actuelle: 1.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x1,
+                                                       "Prix total à payer: 10.00 euros\n"
+                                                       "Cagnotte totale : 4.50 euros\n"
+                                                       "Volume utilise : 2.00 litres\n"
+                                                       "Charge Actuelle: 1.50 kg\n")) +
                kMenu +
                ajout("Contenu du panier : 1 1 \n",
                      recap(std::string(kLigne1x1) + kLigne1x1,
@@ -725,8 +708,7 @@ const std::vector<Cas> kCaisse = {
                "Cagnotte totale : 5.83 euros\n"
                "Attention : Dépassement du budget autorisé de 5.00 euros.\n"
                "Dépassement du budget autorisé de 8.30 euros.\n" +
-               kPasAssez +
-               kQuestionCagnotte + kAuRevoir,
+               kPasAssez + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 5.83 0\n")},
     {.nom = "assez_dans_la_cagnotte_reponse_non",
      .avant = donnees(),
@@ -774,10 +756,8 @@ const std::vector<Cas> kCaisse = {
      .avant = donnees(),
      .entree = entreeTrente("9", "20", "0\n"),
      .sortie = avantCaisseTrente("Cagnotte totale : 5.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt +
-               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" +
-               kPasAssez +
-               kQuestionCagnotte + kAuRevoir,
+               kTotalBudgetVingt + "Attention : Dépassement du budget autorisé de 10.00 euros.\n" +
+               kPasAssez + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("9 2.00 2\n", "9 5.00 2\n")},
     // Question générale : au-dessus de la cagnotte, refus et fin de la caisse ;
     // zéro, la cagnotte reste telle quelle.
@@ -827,12 +807,11 @@ const std::vector<Cas> kFinDeSaisie = {
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n",
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x3,
-                           "Prix total à payer: 30.00 euros\n"
-                           "Cagnotte totale : 6.50 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                                       "Prix total à payer: 30.00 euros\n"
+                                                       "Cagnotte totale : 6.50 euros\n"
+                                                       "Volume utilise : 6.00 litres\n"
+                                                       "Charge Actuelle: 4.50 kg\n")) +
                kMenu + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     // Dans une addition, à la quantité : seule l'addition précédente compte.
@@ -840,24 +819,22 @@ const std::vector<Cas> kFinDeSaisie = {
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n3\n2\n",
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x3,
-                           "Prix total à payer: 30.00 euros\n"
-                           "Cagnotte totale : 6.50 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                                       "Prix total à payer: 30.00 euros\n"
+                                                       "Cagnotte totale : 6.50 euros\n"
+                                                       "Volume utilise : 6.00 litres\n"
+                                                       "Charge Actuelle: 4.50 kg\n")) +
                kMenu + kInvitesAjout + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     {.nom = "dans_une_modification_a_la_quantite",
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n5\n1\n",
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x3,
-                           "Prix total à payer: 30.00 euros\n"
-                           "Cagnotte totale : 6.50 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                                       "Prix total à payer: 30.00 euros\n"
+                                                       "Cagnotte totale : 6.50 euros\n"
+                                                       "Volume utilise : 6.00 litres\n"
+                                                       "Charge Actuelle: 4.50 kg\n")) +
                kMenu + kInvitesAjout + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     // Dans la caisse : aucune déduction, les crédits restent.
@@ -896,12 +873,11 @@ Cas panierPlein() {
     cas.entree += "3\n1\n0\n";
     contenu += "1 ";
     lignes += kLigne1x0;
-    cas.sortie += ajout(contenu + "\n",
-                        recap(lignes,
-                              "Prix total à payer: 0.00 euros\n"
-                              "Cagnotte totale : 3.50 euros\n"
-                              "Volume utilise : 0.00 litres\n"
-                              "Charge Actuelle: 0.00 kg\n")) +
+    cas.sortie += ajout(contenu + "\n", recap(lignes,
+                                              "Prix total à payer: 0.00 euros\n"
+                                              "Cagnotte totale : 3.50 euros\n"
+                                              "Volume utilise : 0.00 litres\n"
+                                              "Charge Actuelle: 0.00 kg\n")) +
                   kMenu;
   }
   cas.entree += "3\n9\n0\n";
@@ -981,8 +957,7 @@ struct Donnees {
 
 TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSaPart) {
   Donnees d;
-  supprimer_article(d.refPanier, d.quantite, d.nbPanier, 5, 8, d.num, 2, d.ref, d.prix,
-                    d.cagnotte);
+  supprimer_article(d.refPanier, d.quantite, d.nbPanier, 5, 8, d.num, 2, d.ref, d.prix, d.cagnotte);
   EXPECT_EQ(d.nbPanier, 2);
   EXPECT_EQ(d.refPanier[0], 7);
   EXPECT_EQ(d.quantite[0], 1);
@@ -995,8 +970,7 @@ TEST(SupprimerArticle, RetireLaPremiereLigneEtReprendSaPart) {
 
 TEST(SupprimerArticle, DerniereLigneEtClientAbsent) {
   Donnees d;
-  supprimer_article(d.refPanier, d.quantite, d.nbPanier, 7, 8, d.num, 2, d.ref, d.prix,
-                    d.cagnotte);
+  supprimer_article(d.refPanier, d.quantite, d.nbPanier, 7, 8, d.num, 2, d.ref, d.prix, d.cagnotte);
   supprimer_article(d.refPanier, d.quantite, d.nbPanier, 5, 42, d.num, 2, d.ref, d.prix,
                     d.cagnotte);
   EXPECT_EQ(d.nbPanier, 1);

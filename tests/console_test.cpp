@@ -1,9 +1,10 @@
 // La lecture des nombres et des mots, et l'écriture formatée.
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "app/console/console.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -13,7 +14,6 @@
 #include <random>
 #include <string>
 
-#include "app/console/console.hpp"
 #include "support/execution.hpp"
 
 namespace {
@@ -53,7 +53,7 @@ std::string motSuivant() {
 struct CasReel {
   const char* tape;
   bool lu;
-  double valeur;  // si lu
+  double valeur;      // si lu
   const char* suite;  // mot suivant ce que la lecture a laissé
 };
 
@@ -83,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CasReel{"1e x", true, 1, "x"}, CasReel{"1e+x", true, 1, "x"},
                     CasReel{"1.e3 x", true, 1000, "x"}, CasReel{"0x1.8p1x", true, 3, "x"},
                     CasReel{"0X1P-2q", true, 0.25, "q"}, CasReel{"1e-50 x", true, 0, "x"},
-                    CasReel{"3.456 x", true, 3.456, "x"},
-                    CasReel{". x", false, 0, "x"}, CasReel{"- x", false, 0, "x"},
-                    CasReel{"abc", false, 0, "abc"}, CasReel{"e5", false, 0, "e5"},
-                    CasReel{"0x x", false, 0, "x"}, CasReel{"+-3", false, 0, "-3"},
+                    CasReel{"3.456 x", true, 3.456, "x"}, CasReel{". x", false, 0, "x"},
+                    CasReel{"- x", false, 0, "x"}, CasReel{"abc", false, 0, "abc"},
+                    CasReel{"e5", false, 0, "e5"}, CasReel{"0x x", false, 0, "x"},
+                    CasReel{"+-3", false, 0, "-3"},
                     // Non finis : refusés comme un texte qui n'est pas un nombre.
                     CasReel{"nan x", false, 0, "x"}, CasReel{"inf x", false, 0, "x"},
                     CasReel{"-infinity x", false, 0, "x"}, CasReel{"1e39 x", false, 0, "x"},
@@ -210,8 +210,10 @@ TEST(Ecriture, DeuxDecimalesCommePrintfPourToutReelSimple) {
     const auto bits = static_cast<std::uint32_t>(hasard());
     float valeur = 0;
     std::memcpy(&valeur, &bits, sizeof valeur);
-    if (i % 2 == 0) valeur = static_cast<float>(static_cast<int>(hasard() % 2000001) - 1000000) / 1000.0f;
-    if (i % 7 == 0) valeur = static_cast<float>(static_cast<int>(hasard() % 20001)) / 8.0f;  // demis exacts
+    if (i % 2 == 0)
+      valeur = static_cast<float>(static_cast<int>(hasard() % 2000001) - 1000000) / 1000.0f;
+    if (i % 7 == 0)
+      valeur = static_cast<float>(static_cast<int>(hasard() % 20001)) / 8.0f;  // demis exacts
     std::array<char, 512> attendu{};
     std::snprintf(attendu.data(), attendu.size(), "%.2f\n", static_cast<double>(valeur));
     attendus += attendu.data();

@@ -15,7 +15,8 @@ const char* const kChoix =
     "1. Interface 'responsable': Pour les responsables\n"
     "2. Interface 'Client'     : Pour les clients\n"
     "Vous choisissez l'interface n°: ";
-const char* const kRefus = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : Vous choisissez l'interface n°: ";
+const char* const kRefus =
+    "ERREUR : Veuillez entrer un choix valide (1 ou 2) : Vous choisissez l'interface n°: ";
 
 std::string choix(int refus) {
   std::string texte = kChoix;
@@ -28,9 +29,7 @@ const essai::Fichiers kMdp = {{"mdp.txt", "Qbuspo 1"}};
 const std::vector<Cas> kCas = {
     {.nom = "entree_vide_ne_lance_rien", .entree = "", .sortie = choix(0)},
     {.nom = "lignes_vides_sans_plainte", .entree = "\n\n   \n", .sortie = choix(0)},
-    {.nom = "zero_trois_moins_un_et_mot_refuses",
-     .entree = "0\n3\n-1\nabc\n",
-     .sortie = choix(4)},
+    {.nom = "zero_trois_moins_un_et_mot_refuses", .entree = "0\n3\n-1\nabc\n", .sortie = choix(4)},
     {.nom = "reste_de_la_ligne_jete_apres_refus", .entree = "9 1 1\n", .sortie = choix(1)},
     {.nom = "hors_32_bits_refuse", .entree = "4294967297\n", .sortie = choix(1)},
     {.nom = "fin_au_mot_de_passe_ne_lance_rien",
@@ -49,8 +48,8 @@ const std::vector<Cas> kCas = {
     {.nom = "fichier_du_mot_de_passe_absent",
      .entree = "1 Patron\n",
      .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
-                                                  "Entrer le mot de passe responsable : "
-                                                  "\t Problème ouverture fichier !\n"},
+                          "Entrer le mot de passe responsable : "
+                          "\t Problème ouverture fichier !\n"},
 };
 
 class Demarrage : public testing::TestWithParam<Cas> {};

@@ -72,7 +72,8 @@ std::string genererArticles(Tirage& t, Donnees& d) {
     const int ref = t.chance(0.1) ? t.parmi<int>({-5, 0, 2147483647, -2147483647}) : t.entre(1, 60);
     d.refs.push_back(ref);
     if (t.chance(0.7)) {
-      texte += "\t " + std::to_string(ref) + "\t  " + t.reel() + "\t " + t.reel() + "\t " + t.reel() + "\n";
+      texte += "\t " + std::to_string(ref) + "\t  " + t.reel() + "\t " + t.reel() + "\t " +
+               t.reel() + "\n";
     } else {
       texte += std::to_string(ref) + separateur(t) + t.reel() + separateur(t) + t.reel() +
                separateur(t) + t.reel() + separateur(t);
@@ -118,24 +119,35 @@ std::string jeton(Tirage& t, const Donnees& d, int menuMax) {
   switch (t.entre(0, 11)) {
     case 0:
     case 1:
-    case 2: return std::to_string(t.entre(0, menuMax));
-    case 3: return d.refs.empty() ? "1" : std::to_string(t.parmi(d.refs));
-    case 4: return d.nums.empty() ? "1" : std::to_string(t.parmi(d.nums));
-    case 5: return std::to_string(t.entre(-2, 5));
-    case 6: return t.reel();
+    case 2:
+      return std::to_string(t.entre(0, menuMax));
+    case 3:
+      return d.refs.empty() ? "1" : std::to_string(t.parmi(d.refs));
+    case 4:
+      return d.nums.empty() ? "1" : std::to_string(t.parmi(d.nums));
+    case 5:
+      return std::to_string(t.entre(-2, 5));
+    case 6:
+      return t.reel();
     case 7:
       return t.parmi<std::string>({"abc", "-", "+", ".", "1e39", "nan", "inf", "99999999999",
                                    "-2147483649", "1,5", "12abc", "0x1p3", "é", "", "1.5"});
-    case 8: return t.motAuHasard(t.entre(1, 25));
-    case 9: return d.motDePasse.empty() ? "x" : d.motDePasse;
-    case 10: return std::string(static_cast<std::size_t>(t.entre(1000, 200000)), t.chance(0.5) ? '5' : 'z');
-    default: return std::to_string(t.entre(0, 1)) + " " + std::to_string(t.entre(0, 200));
+    case 8:
+      return t.motAuHasard(t.entre(1, 25));
+    case 9:
+      return d.motDePasse.empty() ? "x" : d.motDePasse;
+    case 10:
+      return std::string(static_cast<std::size_t>(t.entre(1000, 200000)),
+                         t.chance(0.5) ? '5' : 'z');
+    default:
+      return std::to_string(t.entre(0, 1)) + " " + std::to_string(t.entre(0, 200));
   }
 }
 
 std::string genererSaisie(Tirage& t, const Donnees& d, bool responsable) {
   std::string saisie = responsable ? "1\n" : "2\n";
-  if (responsable) saisie += (t.chance(0.85) && !d.motDePasse.empty() ? d.motDePasse : "faux") + "\n";
+  if (responsable)
+    saisie += (t.chance(0.85) && !d.motDePasse.empty() ? d.motDePasse : "faux") + "\n";
   const int jetons = t.entre(0, 120);
   for (int i = 0; i < jetons; ++i) {
     saisie += jeton(t, d, responsable ? 13 : 10);
@@ -143,7 +155,8 @@ std::string genererSaisie(Tirage& t, const Donnees& d, bool responsable) {
   }
   // La plupart des sessions quittent d'elles-mêmes, les autres s'arrêtent net.
   if (t.chance(0.6)) saisie += responsable ? "12\n" : "9\n0\n1\n0\n";
-  if (t.chance(0.3)) saisie.resize(static_cast<std::size_t>(t.entre(0, static_cast<int>(saisie.size()))));
+  if (t.chance(0.3))
+    saisie.resize(static_cast<std::size_t>(t.entre(0, static_cast<int>(saisie.size()))));
   return saisie;
 }
 
@@ -175,7 +188,8 @@ std::vector<LigneClient> registreNormalise(const std::string& texte) {
   float cagnotte = 0;
   int etat = 0;
   int lus = 0;
-  while (lignes.size() < 100 && std::sscanf(curseur, "%d %f %d%n", &num, &cagnotte, &etat, &lus) == 3) {
+  while (lignes.size() < 100 &&
+         std::sscanf(curseur, "%d %f %d%n", &num, &cagnotte, &etat, &lus) == 3) {
     std::array<char, 64> solde{};
     std::snprintf(solde.data(), solde.size(), "%.2f", static_cast<double>(cagnotte));
     lignes.push_back({std::to_string(num), solde.data(), std::to_string(etat)});
@@ -236,13 +250,16 @@ std::string verifierSession(const Donnees& d, const Resultat& r, bool responsabl
     if (trouve == d.fichiers.end()) return std::nullopt;
     return trouve->second;
   };
-  if (apres("mdp.txt") != avant("mdp.txt") && !std::regex_match(apres("mdp.txt").value_or(""), mdp)) {
+  if (apres("mdp.txt") != avant("mdp.txt") &&
+      !std::regex_match(apres("mdp.txt").value_or(""), mdp)) {
     return "mdp.txt mal écrit";
   }
-  if (apres("articles.txt") != avant("articles.txt") && !auFormat(apres("articles.txt").value_or("?"), article)) {
+  if (apres("articles.txt") != avant("articles.txt") &&
+      !auFormat(apres("articles.txt").value_or("?"), article)) {
     return "articles.txt mal écrit";
   }
-  if (apres("client.txt") != avant("client.txt") && !auFormat(apres("client.txt").value_or("?"), client)) {
+  if (apres("client.txt") != avant("client.txt") &&
+      !auFormat(apres("client.txt").value_or("?"), client)) {
     return "client.txt mal écrit";
   }
   if (responsable) return "";
@@ -278,8 +295,8 @@ void sessionsAuHasard(bool responsable) {
     const Resultat r = essai::lancer({.entree = saisie, .avant = d.fichiers, .secondes = 20});
     const std::string ecart = verifierSession(d, r, responsable);
     ASSERT_EQ(ecart, "") << "graine " << graine << " (MAGASIN_GRAINE=" << graine
-                         << " pour la rejouer) ; saisie de " << saisie.size() << " octets : "
-                         << essai::visible(saisie.substr(0, 400))
+                         << " pour la rejouer) ; saisie de " << saisie.size()
+                         << " octets : " << essai::visible(saisie.substr(0, 400))
                          << "\nerreur standard : " << essai::visible(r.erreur.substr(0, 2000));
     if (r.sortie.find("Vous choisissez: ") != std::string::npos) ++auMenu;
     if (r.sortie.find("Au revoir !") != std::string::npos) ++finies;

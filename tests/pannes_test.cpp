@@ -24,7 +24,8 @@ const char* const kFinResponsable =
     "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n";
 
 bool finitPar(const std::string& texte, const std::string& fin) {
-  return texte.size() >= fin.size() && texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
+  return texte.size() >= fin.size() &&
+         texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
 }
 
 // Ce que toute panne doit laisser : un statut 0, rien qui attende encore, et
@@ -138,7 +139,8 @@ TEST(MotDemesure, LaMemoireResteBornee) {
     const char* attendu;
   } table[] = {
       {"connexion", "1\n", 'a', "\n", "Mot de passe incorrect"},
-      {"premiere entree", "1\nmagasin\n11\n0\n", 'a', "\n12\n", "\t /!/ Mot de passe trop long /!/ \n"},
+      {"premiere entree", "1\nmagasin\n11\n0\n", 'a', "\n12\n",
+       "\t /!/ Mot de passe trop long /!/ \n"},
       {"seconde entree", "1\nmagasin\n11\n0\nabc\n", 'a', "\n1\n12\n",
        "\t/!/ Erreur lors du changement de mot de passe. /!/\n"},
       {"choix", "1\nmagasin\n", '7', "\n12\n", kFinResponsable},

@@ -2,10 +2,9 @@
 // décalage des lettres du mot de passe.
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -371,7 +370,8 @@ TEST_F(MotDePasse, EntreesDifferentesOuEcritureImpossible) {
   std::strcpy(seconde.data(), "abcd");
   testing::internal::CaptureStderr();
   EXPECT_EQ(verifModifMDP(premiere, seconde, 1), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\tLes mot de passe ne sont pas identiques !\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\tLes mot de passe ne sont pas identiques !\n");
   EXPECT_EQ(contenu("donnee/mdp.txt"), "ancien 0");
 
   std::strcpy(seconde.data(), "abc");

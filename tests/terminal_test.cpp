@@ -2,6 +2,7 @@
 // le programme n'attende, erreurs et invites arrivent dans l'ordre, avec les
 // couleurs attendues.
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,8 +10,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -62,8 +61,8 @@ class Terminal {
     while (ecran_.find(cherche, vu_) == std::string::npos) {
       if (std::chrono::steady_clock::now() > limite || !lire(200)) {
         return ::testing::AssertionFailure()
-               << "pas vu « " << essai::visible(texte) << " » ; écran depuis le dernier point : "
-               << essai::visible(ecran_.substr(vu_));
+               << "pas vu « " << essai::visible(texte)
+               << " » ; écran depuis le dernier point : " << essai::visible(ecran_.substr(vu_));
       }
     }
     vu_ = ecran_.find(cherche, vu_) + cherche.size();
@@ -131,7 +130,8 @@ TEST(Terminal, VisiteDuClientInvitesVisiblesEtErreursEnRouge) {
   ASSERT_TRUE(terminal.attendre(
       "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m "));
   terminal.taper("99\n");
-  ASSERT_TRUE(terminal.attendre("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m "));
+  ASSERT_TRUE(
+      terminal.attendre("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m "));
   terminal.taper("1\n");
   ASSERT_TRUE(terminal.attendre("(1 pour Oui, 0 pour Non) : "));
   terminal.taper("0\n");
@@ -153,7 +153,8 @@ TEST(Terminal, VisiteDuClientInvitesVisiblesEtErreursEnRouge) {
   ASSERT_TRUE(terminal.attendre("Charge Actuelle: 2.40 kg\n", false));
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
   terminal.taper("9\n");
-  ASSERT_TRUE(terminal.attendre("Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : "));
+  ASSERT_TRUE(terminal.attendre(
+      "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : "));
   terminal.taper("0\n");
   ASSERT_TRUE(terminal.attendre("Au revoir !\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);

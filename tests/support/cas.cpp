@@ -14,7 +14,8 @@ void verifierFichiers(const Fichiers& attendus, const Fichiers& obtenus) {
     EXPECT_EQ(visible(trouve->second), visible(contenu)) << "contenu de donnee/" << nom;
   }
   for (const auto& [nom, contenu] : obtenus) {
-    if (attendus.count(nom) == 0) ADD_FAILURE() << "donnee/" << nom << " en trop : " << visible(contenu);
+    if (attendus.count(nom) == 0)
+      ADD_FAILURE() << "donnee/" << nom << " en trop : " << visible(contenu);
   }
 }
 

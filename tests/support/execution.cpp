@@ -92,8 +92,8 @@ std::string programme() { return MAGASIN_BINAIRE; }
 
 DossierTemporaire::DossierTemporaire() {
   const char* racine = std::getenv("TMPDIR");
-  std::string modele = std::string(racine != nullptr && *racine != '\0' ? racine : "/tmp") +
-                       "/magasin-essai-XXXXXX";
+  std::string modele =
+      std::string(racine != nullptr && *racine != '\0' ? racine : "/tmp") + "/magasin-essai-XXXXXX";
   if (::mkdtemp(modele.data()) == nullptr) echec("mkdtemp");
   chemin_ = modele;
 }
@@ -120,8 +120,10 @@ Resultat lancer(const Lancement& lancement) {
   if (!lancement.sansDossierDonnee) {
     if (::mkdir(donnee.c_str(), 0755) != 0) echec("mkdir");
     for (const auto& [nom, contenu] : lancement.avant) ecrireFichier(donnee + "/" + nom, contenu);
-    for (const auto& [nom, droits] : lancement.droitsAvant) ::chmod((donnee + "/" + nom).c_str(), droits);
-    for (const std::string& nom : lancement.dossiersDansDonnee) ::mkdir((donnee + "/" + nom).c_str(), 0755);
+    for (const auto& [nom, droits] : lancement.droitsAvant)
+      ::chmod((donnee + "/" + nom).c_str(), droits);
+    for (const std::string& nom : lancement.dossiersDansDonnee)
+      ::mkdir((donnee + "/" + nom).c_str(), 0755);
   }
 
   int entree[2], sortie[2], erreur[2];
@@ -194,9 +196,11 @@ Resultat lancer(const Lancement& lancement) {
         (i == 0 ? sortieOuverte : erreurOuverte) = false;
       }
     }
-    if (aEcrire >= 0 && envoye < lancement.entree.size() && (attente[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const ssize_t ecrits = ::write(aEcrire, lancement.entree.data() + envoye,
-                                     std::min<std::size_t>(lancement.entree.size() - envoye, 1 << 16));
+    if (aEcrire >= 0 && envoye < lancement.entree.size() &&
+        (attente[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t ecrits =
+          ::write(aEcrire, lancement.entree.data() + envoye,
+                  std::min<std::size_t>(lancement.entree.size() - envoye, 1 << 16));
       if (ecrits > 0) envoye += static_cast<std::size_t>(ecrits);
       if (ecrits < 0 && errno != EAGAIN) envoye = lancement.entree.size();
       if (envoye == lancement.entree.size() && !lancement.tuerQuandIlAttendMs) {
@@ -223,11 +227,20 @@ std::string visible(const std::string& octets) {
   std::string texte;
   for (const char c : octets) {
     switch (c) {
-      case '\t': texte += "\\t"; break;
-      case '\033': texte += "\\033"; break;
-      case '\r': texte += "\\r"; break;
-      case '\n': texte += "\\n\n"; break;
-      default: texte += c;
+      case '\t':
+        texte += "\\t";
+        break;
+      case '\033':
+        texte += "\\033";
+        break;
+      case '\r':
+        texte += "\\r";
+        break;
+      case '\n':
+        texte += "\\n\n";
+        break;
+      default:
+        texte += c;
     }
   }
   return texte;

@@ -22,7 +22,7 @@ struct Lancement {
   // passer par la mémoire de l'essai, qui compterait dans celle du programme).
   std::string fichierEntree;
   Fichiers avant;
-  bool sansDossierDonnee = false;   // pas même de dossier donnee/
+  bool sansDossierDonnee = false;               // pas même de dossier donnee/
   std::vector<std::string> dossiersDansDonnee;  // des dossiers à la place de fichiers
   std::map<std::string, mode_t> droitsAvant;    // droits à donner aux fichiers d'avant
   bool fluxMeles = false;           // sortie et erreur dans un même fichier, dans l'ordre
@@ -37,13 +37,13 @@ struct Lancement {
 };
 
 struct Resultat {
-  int statut = -1;          // code de sortie, ou -1 si le programme n'a pas fini normalement
-  int signal = 0;           // signal qui l'a tué, s'il y a lieu
+  int statut = -1;  // code de sortie, ou -1 si le programme n'a pas fini normalement
+  int signal = 0;   // signal qui l'a tué, s'il y a lieu
   bool tempsDepasse = false;
-  long memoireMaxKo = 0;    // pic de mémoire résidente
+  long memoireMaxKo = 0;  // pic de mémoire résidente
   std::string sortie;
-  std::string erreur;       // vide quand fluxMeles : tout est dans sortie
-  Fichiers apres;           // fichiers ordinaires de donnee/ après l'exécution
+  std::string erreur;  // vide quand fluxMeles : tout est dans sortie
+  Fichiers apres;      // fichiers ordinaires de donnee/ après l'exécution
   std::map<std::string, mode_t> droitsApres;
 };
 

@@ -93,9 +93,7 @@ class TexteReel {
     avancer();
     return true;
   }
-  int dernier() const {
-    return taille_ == 0 || tropLong_ ? 0 : texte_[taille_ - 1];
-  }
+  int dernier() const { return taille_ == 0 || tropLong_ ? 0 : texte_[taille_ - 1]; }
   std::size_t taille() const { return taille_; }
   bool tropLong() const { return tropLong_; }
   const char* c_str() {
@@ -268,11 +266,13 @@ bool lireEntier(int& valeur) {
 }
 
 bool lireReel(float& valeur) {
-  return lireReelAvec(valeur, [](const char* texte, char** fin) { return std::strtof(texte, fin); });
+  return lireReelAvec(valeur,
+                      [](const char* texte, char** fin) { return std::strtof(texte, fin); });
 }
 
 bool lireDouble(double& valeur) {
-  return lireReelAvec(valeur, [](const char* texte, char** fin) { return std::strtod(texte, fin); });
+  return lireReelAvec(valeur,
+                      [](const char* texte, char** fin) { return std::strtod(texte, fin); });
 }
 
 std::size_t lireMot(std::span<char> destination) {

@@ -91,8 +91,7 @@ struct Argument {
   Argument(const char* v) : sorte(Sorte::texte), texte(v) {}
 };
 
-void ecrireFormat(Flux flux, std::string_view format,
-                  std::span<const Argument> arguments);
+void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> arguments);
 
 }  // namespace detail
 
@@ -101,16 +100,14 @@ void ecrireFormat(Flux flux, std::string_view format,
 // soit plein.
 template <typename... Valeurs>
 void ecrire(std::string_view format, Valeurs... valeurs) {
-  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{
-      detail::Argument(valeurs)...};
+  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{detail::Argument(valeurs)...};
   detail::ecrireFormat(Flux::sortie, format, arguments);
 }
 
 // Écrit sur l'erreur standard, après avoir vidé la sortie standard.
 template <typename... Valeurs>
 void ecrireErreur(std::string_view format, Valeurs... valeurs) {
-  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{
-      detail::Argument(valeurs)...};
+  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{detail::Argument(valeurs)...};
   detail::ecrireFormat(Flux::erreur, format, arguments);
 }
 

@@ -22,19 +22,23 @@ int premierIndice(int valeur, std::span<const int> colonne, int n) {
 }  // namespace
 
 void verifInt(int& valeur) {
-  valeur = console::lireEntierAccepte([](int lu) { return lu >= 0; }, [] {
-    console::ecrireErreur(
-        "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ");
-  });
+  valeur = console::lireEntierAccepte(
+      [](int lu) { return lu >= 0; },
+      [] {
+        console::ecrireErreur(
+            "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ");
+      });
   // Seule lecture qui jette aussi la fin de ligne après une bonne valeur.
   console::viderLigne();
 }
 
 void verifFloat(float& valeur) {
-  valeur = console::lireReelAccepte([](float lu) { return lu >= 0; }, [] {
-    console::ecrireErreur(
-        "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ");
-  });
+  valeur = console::lireReelAccepte(
+      [](float lu) { return lu >= 0; },
+      [] {
+        console::ecrireErreur(
+            "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ");
+      });
 }
 
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
@@ -72,13 +76,13 @@ void sauvegarde_clients(std::span<const int> num, std::span<const float> cagnott
     console::ecrireErreurSysteme("fopen", remplacement.erreur());
     return;
   }
-  const int lignes = std::min({nb, static_cast<int>(num.size()),
-                               static_cast<int>(cagnotte.size()), static_cast<int>(etat.size())});
+  const int lignes = std::min({nb, static_cast<int>(num.size()), static_cast<int>(cagnotte.size()),
+                               static_cast<int>(etat.size())});
   bool ecrit = true;
   for (int ligne = 0; ligne < lignes && ecrit; ++ligne) {
     const auto i = static_cast<std::size_t>(ligne);
-    ecrit = std::fprintf(flux, "%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]),
-                         etat[i]) >= 0;
+    ecrit =
+        std::fprintf(flux, "%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]), etat[i]) >= 0;
   }
   if (!remplacement.valider(ecrit)) console::ecrireErreurSysteme("fopen", remplacement.erreur());
 }

@@ -41,7 +41,8 @@ std::size_t longueur(std::span<const char> texte) {
 
 bool egaux(std::span<const char> a, std::span<const char> b) {
   const std::size_t n = longueur(a);
-  return n == longueur(b) && std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+  return n == longueur(b) &&
+         std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
 }
 
 // "%s %d" dans le fichier du mot de passe : un mot d'au plus TAILLE_MDP_MAX
@@ -77,8 +78,9 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
     console::ecrireErreurSysteme("fopen", errno);
     return -1;
   }
-  const int place = std::min({capacite, static_cast<int>(ref.size()), static_cast<int>(poids.size()),
-                              static_cast<int>(volume.size()), static_cast<int>(prix.size())});
+  const int place =
+      std::min({capacite, static_cast<int>(ref.size()), static_cast<int>(poids.size()),
+                static_cast<int>(volume.size()), static_cast<int>(prix.size())});
   int lignes = 0;
   int reference = 0;
   float p = 0;
@@ -108,9 +110,9 @@ void sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
   bool ecrit = flux != nullptr;
   for (int ligne = 0; ligne < lignes && ecrit; ++ligne) {
     const auto i = static_cast<std::size_t>(ligne);
-    ecrit = std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
-                         static_cast<double>(poids[i]), static_cast<double>(volume[i]),
-                         static_cast<double>(prix[i])) >= 0;
+    ecrit =
+        std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
+                     static_cast<double>(volume[i]), static_cast<double>(prix[i])) >= 0;
   }
   if (!remplacement.valider(ecrit)) console::ecrireErreur("\n Problème ouverture ficher\n");
 }

@@ -70,9 +70,7 @@ constexpr std::array<Operation, 12> kOperations = {
       ajouterClient(c.num, c.cagnotte, c.etat, c.nb, TAILLE_MAX);
     },
     [](TableauArticles&, TableauClients& c) { affichModifClient(c.num, c.etat, c.nb); },
-    [](TableauArticles&, TableauClients& c) {
-      suppressionClient(c.num, c.cagnotte, c.etat, c.nb);
-    },
+    [](TableauArticles&, TableauClients& c) { suppressionClient(c.num, c.cagnotte, c.etat, c.nb); },
     [](TableauArticles&, TableauClients&) { affichModifMDP(); },
 };
 
@@ -152,10 +150,11 @@ void menu_resp(int* choix) {
   affiche_resp();
   console::ecrire("Vous choisissez: ");
   // Après un bon choix, le reste de la ligne répond à l'invite suivante.
-  *choix = console::lireEntierAccepte([](int lu) { return lu >= 0 && lu <= kQuitter; }, [] {
-    affiche_resp();
-    console::ecrire("Veuillez entrer un choix valide : ");
-  });
+  *choix = console::lireEntierAccepte([](int lu) { return lu >= 0 && lu <= kQuitter; },
+                                      [] {
+                                        affiche_resp();
+                                        console::ecrire("Veuillez entrer un choix valide : ");
+                                      });
 }
 
 void global_resp() {
@@ -268,7 +267,8 @@ void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
   }
   int& statut = etat[static_cast<std::size_t>(indice)];
   if (statut == 0) {
-    console::ecrire("\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non = 1 )\n ");
+    console::ecrire(
+        "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non = 1 )\n ");
     if (lireOuiNon("\t Veuillez entrer un choix valide ! \n") == kNon) {
       console::ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
       return;
@@ -278,7 +278,9 @@ void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
     return;
   }
   // Tout état autre que 0 compte pour suspendu ; la réactivation écrit 0.
-  console::ecrire("\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n", numero);
+  console::ecrire(
+      "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n",
+      numero);
   if (lireOuiNon("\t Veuillez entrer un choix valide ! \n") == kNon) {
     console::ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
     return;
@@ -316,12 +318,14 @@ void suppressionClient(std::span<int> num, std::span<float> cagnotte, std::span<
 
 void affichModifMDP() {
   console::ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
-  console::ecrire("\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
+  console::ecrire(
+      "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
   if (lireOuiNon("/!/ Entrez une valeur valide /!/") == kNon) {
     console::ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
   }
-  console::ecrire("Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t");
+  console::ecrire(
+      "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t");
   // Un octet de place en plus : un mot gardé de 21 octets était trop long.
   std::array<char, TAILLE_SAISIE_MDP> premiere{};
   if (lireMotMasque(premiere) > static_cast<std::size_t>(TAILLE_MDP_MAX)) {
@@ -334,9 +338,9 @@ void affichModifMDP() {
   std::array<char, TAILLE_SAISIE_MDP> seconde{};
   lireMotMasque(seconde);
   console::ecrire("\t Veuillez entrer le nouveau décalage\n");
-  const int decalage = console::lireEntierAccepte(
-      [](int lu) { return lu >= 0; },
-      [] { console::ecrire("\t Veuillez entrer un nombre valide : "); });
+  const int decalage =
+      console::lireEntierAccepte([](int lu) { return lu >= 0; },
+                                 [] { console::ecrire("\t Veuillez entrer un nombre valide : "); });
   if (verifModifMDP(premiere, seconde, decalage) != 0) {
     console::ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
     return;

@@ -31,7 +31,6 @@ void affichClients(std::span<const int> num, std::span<const float> cagnotte,
 // 0 quand le numéro est libre, -1 quand un client le porte déjà.
 int affichAjoutClient(std::span<const int> num, int nb, int& nouveau);
 void affichModifClient(std::span<const int> num, std::span<int> etat, int nb);
-void suppressionClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
-                       int& nb);
+void suppressionClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat, int& nb);
 
 void affichModifMDP();
