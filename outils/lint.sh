@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
 clang-format --dry-run --Werror "${sources[@]}"
 mapfile -t unites < <(git ls-files 'src/*.cpp')
-clang-tidy -p build --quiet "${unites[@]}"
+clang-tidy -p build --quiet "${unites[@]}" 2> >(grep -v "warnings generated" >&2)
 echo "lint : aucun écart"

@@ -195,8 +195,9 @@ class Tampon {
 
   void envoyer() {
     if (taille_ == 0) return;
-    std::fwrite(octets_.data(), 1, taille_, flux_);
-    std::fflush(flux_);
+    // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
+    (void)std::fwrite(octets_.data(), 1, taille_, flux_);
+    (void)std::fflush(flux_);
     taille_ = 0;
   }
 
@@ -232,8 +233,8 @@ void ajouterReel(Tampon& tampon, double valeur, int precision) {
 }
 
 [[noreturn]] void formatInconnu(std::string_view format) {
-  std::fprintf(stderr, "format non pris en charge : %.*s\n", static_cast<int>(format.size()),
-               format.data());
+  (void)std::fprintf(stderr, "format non pris en charge : %.*s\n", static_cast<int>(format.size()),
+                     format.data());
   std::abort();
 }
 

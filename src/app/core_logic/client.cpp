@@ -54,6 +54,8 @@ int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int
   int numero = 0;
   float solde = 0;
   int statut = 0;
+  // Les valeurs du fichier sont gardées telles que fscanf les lit.
+  // NOLINTNEXTLINE(cert-err34-c)
   while (std::fscanf(flux, "%d %f %d", &numero, &solde, &statut) == 3) {
     if (lignes >= place) {
       console::ecrireErreur("Tableau plein");
@@ -64,7 +66,7 @@ int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int
     cagnotte[i] = solde;
     etat[i] = statut;
   }
-  std::fclose(flux);
+  (void)std::fclose(flux);  // fichier lu seulement
   return lignes;
 }
 

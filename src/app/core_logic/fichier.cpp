@@ -30,8 +30,8 @@ void synchroniserDossier(const char* chemin) {
   }
   const int descripteur = ::open(dossier, O_RDONLY | O_DIRECTORY);
   if (descripteur < 0) return;
-  ::fsync(descripteur);
-  ::close(descripteur);
+  (void)::fsync(descripteur);
+  (void)::close(descripteur);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::FILE* ouvrirLecture(const char* chemin) {
   if (flux == nullptr) return nullptr;
   struct stat etat {};
   if (::fstat(::fileno(flux), &etat) == 0 && S_ISDIR(etat.st_mode)) {
-    std::fclose(flux);
+    (void)std::fclose(flux);
     errno = EISDIR;
     return nullptr;
   }
@@ -52,8 +52,8 @@ Remplacement::Remplacement(const char* chemin, Droits droits) : chemin_(chemin) 
   // Le temporaire est caché dans le même dossier, pour que le renommage reste atomique.
   const char* barre = std::strrchr(chemin, '/');
   const std::size_t dossier = barre == nullptr ? 0 : static_cast<std::size_t>(barre - chemin + 1);
-  std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.XXXXXX", static_cast<int>(dossier),
-                chemin, chemin + dossier);
+  (void)std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.XXXXXX", static_cast<int>(dossier),
+                      chemin, chemin + dossier);
   const int descripteur = ::mkstemp(temporaire_);
   if (descripteur < 0) {
     erreur_ = errno;
@@ -76,7 +76,7 @@ Remplacement::Remplacement(const char* chemin, Droits droits) : chemin_(chemin) 
 
 Remplacement::~Remplacement() {
   if (flux_ != nullptr) {
-    std::fclose(flux_);
+    (void)std::fclose(flux_);  // temporaire abandonné : il est effacé juste après
     flux_ = nullptr;
   }
   abandonner();

@@ -86,6 +86,8 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
   float p = 0;
   float v = 0;
   float pu = 0;
+  // Les valeurs du fichier sont gardées telles que fscanf les lit.
+  // NOLINTNEXTLINE(cert-err34-c)
   while (std::fscanf(flux, "%d %f %f %f", &reference, &p, &v, &pu) == 4) {
     if (lignes >= place) {
       console::ecrireErreur("Tableau plein");
@@ -97,7 +99,7 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
     volume[i] = v;
     prix[i] = pu;
   }
-  std::fclose(flux);
+  (void)std::fclose(flux);  // fichier lu seulement
   return lignes;
 }
 
@@ -133,7 +135,7 @@ int decodageMDP(std::span<char> saisi) {
   std::array<char, TAILLE_SAISIE_MDP> enregistre{};
   int decalage = 0;
   const bool lisible = lireFichierMdp(flux, enregistre, decalage);
-  std::fclose(flux);
+  (void)std::fclose(flux);
   if (!lisible) return -1;
   dechiffrerCesar(saisi, decalage);
   return egaux(enregistre, saisi) ? 0 : -2;
