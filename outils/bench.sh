@@ -60,7 +60,7 @@ mesurer() { # nom dossier-modele entree
     "$programme" <"$travail/$entree" 2>/dev/null | wc -l)
   hyperfine --style none --warmup 3 --runs "$repetitions" --export-json "$travail/$nom.json" \
     --prepare "rm -rf '$travail/essai' && cp -R '$travail/$modele' '$travail/essai'" \
-    "cd '$travail/essai' && '$programme' <'$travail/$entree' >/dev/null 2>&1" >/dev/null
+    "cd '$travail/essai' && '$programme' <'$travail/$entree' >/dev/null 2>&1" >/dev/null 2>&1
   local temps
   temps=$(python3 - "$travail/$nom.json" <<'EOF'
 import json, sys, statistics

@@ -231,6 +231,40 @@ TEST(Ecriture, DeuxDecimalesCommePrintfPourToutReelSimple) {
   }
 }
 
+// Les bornes du calcul en entiers des centièmes, et le cas général au-delà.
+TEST(Ecriture, DeuxDecimalesAuxBornesCommePrintf) {
+  const float valeurs[] = {0.0f,
+                           -0.0f,
+                           0.005f,
+                           0.015f,
+                           0.125f,
+                           0.375f,
+                           -0.125f,
+                           2.675f,
+                           1.005f,
+                           -0.001f,
+                           1e-45f,
+                           1.17549435e-38f,
+                           0.99999994f,
+                           99.995f,
+                           4294967296.0f,
+                           36028797018963968.0f,
+                           72057594037927936.0f,
+                           3.4028235e38f,
+                           -3.4028235e38f,
+                           16777215.0f};
+  std::string attendus;
+  testing::internal::CaptureStdout();
+  for (const float valeur : valeurs) {
+    std::array<char, 512> attendu{};
+    std::snprintf(attendu.data(), attendu.size(), "%.2f|", static_cast<double>(valeur));
+    attendus += attendu.data();
+    console::ecrire("%.2f|", valeur);
+  }
+  console::vider();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), attendus);
+}
+
 TEST(Ecriture, EntiersTextesEtLitterauxTelsQuels) {
   const std::string obtenu = capturer([] {
     console::ecrire("\t %d\t  %.2f|%s|%d\n", -2147483647 - 1, 0.125f, "é%d", 42);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -181,7 +182,8 @@ bool lireReelAvec(Reel& valeur, Conversion convertir) {
 
 class Tampon {
  public:
-  explicit Tampon(std::FILE* flux) : flux_(flux) {}
+  // Le tampon de stdio ne ferait que couper chaque envoi en deux écritures.
+  explicit Tampon(std::FILE* flux) : flux_(flux) { (void)std::setvbuf(flux, nullptr, _IONBF, 0); }
 
   void ajouter(std::string_view texte) {
     while (!texte.empty()) {
@@ -218,17 +220,59 @@ Tampon& tamponErreur() {
 }
 
 void ajouterEntier(Tampon& tampon, long long valeur) {
-  std::array<char, 24> chiffres{};
+  std::array<char, 24> chiffres;  // NOLINT(cppcoreguidelines-pro-type-member-init) : écrit avant lu
   const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
   tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
 }
 
+// Un réel simple précision vaut exactement m × 2^e : ses centièmes, arrondis au
+// plus proche et à égalité au pair comme le fait printf, se calculent en
+// entiers, bien plus vite que par le cas général. Faux quand la valeur n'est
+// pas finie ou dépasse 2^55.
+bool centiemes(float valeur, std::uint64_t& resultat) {
+  const auto bits = std::bit_cast<std::uint32_t>(valeur);
+  const auto champ = static_cast<int>((bits >> 23) & 0xFFU);
+  if (champ == 0xFF) return false;
+  std::uint64_t mantisse = bits & 0x7FFFFFU;
+  if (champ != 0) mantisse |= 0x800000U;
+  const int exposant = champ == 0 ? -149 : champ - 150;
+  const std::uint64_t produit = mantisse * 100;  // moins de 2^31
+  if (exposant >= 0) {
+    if (exposant > 32) return false;
+    resultat = produit << exposant;
+    return true;
+  }
+  const int rang = -exposant;
+  if (rang > 32) {  // moins d'un demi-centième
+    resultat = 0;
+    return true;
+  }
+  const std::uint64_t quotient = produit >> rang;
+  const std::uint64_t reste = produit & ((std::uint64_t{1} << rang) - 1);
+  const std::uint64_t moitie = std::uint64_t{1} << (rang - 1);
+  const bool auDessus = reste > moitie || (reste == moitie && (quotient & 1U) != 0);
+  resultat = quotient + (auDessus ? 1 : 0);
+  return true;
+}
+
 void ajouterReel(Tampon& tampon, double valeur, int precision) {
   // Assez pour le plus grand double en virgule fixe.
-  std::array<char, 400> chiffres{};
-  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur,
-                                 std::chars_format::fixed, precision)
-                       .ptr;
+  std::array<char, 400> chiffres;  // NOLINT(cppcoreguidelines-pro-type-member-init) : écrit avant lu
+  char* debut = chiffres.data();
+  char* fin = nullptr;
+  const auto simple = static_cast<float>(valeur);
+  std::uint64_t n = 0;
+  if (precision == 2 && static_cast<double>(simple) == valeur && centiemes(simple, n)) {
+    if (std::signbit(simple)) *debut++ = '-';
+    fin = std::to_chars(debut, chiffres.data() + chiffres.size(), n / 100).ptr;
+    *fin++ = '.';
+    *fin++ = static_cast<char>('0' + n % 100 / 10);
+    *fin++ = static_cast<char>('0' + n % 10);
+  } else {
+    fin = std::to_chars(debut, chiffres.data() + chiffres.size(), valeur, std::chars_format::fixed,
+                        precision)
+              .ptr;
+  }
   tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
 }
 
