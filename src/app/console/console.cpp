@@ -220,7 +220,7 @@ Tampon& tamponErreur() {
 }
 
 void ajouterEntier(Tampon& tampon, long long valeur) {
-  std::array<char, 24> chiffres;  // NOLINT(cppcoreguidelines-pro-type-member-init) : écrit avant lu
+  std::array<char, 24> chiffres;  // écrit avant d'être lu
   const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
   tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
 }
@@ -257,7 +257,7 @@ bool centiemes(float valeur, std::uint64_t& resultat) {
 
 void ajouterReel(Tampon& tampon, double valeur, int precision) {
   // Assez pour le plus grand double en virgule fixe.
-  std::array<char, 400> chiffres;  // NOLINT(cppcoreguidelines-pro-type-member-init) : écrit avant lu
+  std::array<char, 400> chiffres;  // écrit avant d'être lu
   char* debut = chiffres.data();
   char* fin = nullptr;
   const auto simple = static_cast<float>(valeur);
