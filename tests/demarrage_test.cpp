@@ -60,3 +60,43 @@ INSTANTIATE_TEST_SUITE_P(Table, Demarrage, testing::ValuesIn(kCas),
                          [](const auto& cas) { return essai::nomDuCas(cas.param); });
 
 }  // namespace
+
+namespace {
+
+// Les deux flux dans un même fichier se lisent comme à l'écran : la sortie
+// standard est vidée avant chaque message d'erreur.
+TEST(OrdreDesFlux, SortieEtErreurSeSuiventCommeAuTerminal) {
+  const essai::Resultat resultat =
+      essai::lancer({.entree = "2\n-1\n99\n1\n0\n5\n5\n8\n9\n0\n",
+                     .avant = {{"articles.txt", ""}, {"client.txt", "1 2.50 0\n"}},
+                     .fluxMeles = true});
+  const std::string menu =
+      "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n"
+      "+----------------------------------------------------------------+\n"
+      "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+      "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+      "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+      "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+      "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+      "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+      "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+      "||\t9 : Quitter.\t\t\t\t\t\t||\n"
+      "+----------------------------------------------------------------+\n";
+  EXPECT_EQ(essai::visible(resultat.sortie),
+            essai::visible(
+                choix(0) + "Vous avez choisi l'interface client.\n" +
+                "Veuillez saisir votre numéro de client : " +
+                "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m " +
+                "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m " +
+                "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : " +
+                "Veuillez saisir la taille disponible du véhicule (en litres) : " +
+                "Veuillez saisir la charge maximale autorisée (en kg) : " + menu +
+                "Vous choisissez: " + "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m " +
+                "Prix total à payer: 0.00 euros\n" + "Cagnotte totale : 2.50 euros\n" +
+                "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour "
+                "Non) : " +
+                "Au revoir !\n"));
+  EXPECT_EQ(resultat.statut, 0);
+}
+
+}  // namespace
