@@ -11,6 +11,7 @@
 
 #include "app/commun/tableaux.hpp"
 #include "support/cas.hpp"
+#include "support/ecrans.hpp"
 
 namespace {
 
@@ -18,12 +19,7 @@ using essai::Cas;
 
 // --- Morceaux des sorties attendues ------------------------------------------
 
-const std::string kDebut =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: "
-    "Vous avez choisi l'interface client.\n";
+const std::string kDebut = essai::kChoixInterface + "Vous avez choisi l'interface client.\n";
 const char* const kNumero = "Veuillez saisir votre numéro de client : ";
 const char* const kQuestionBudget =
     "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
@@ -35,23 +31,7 @@ const std::string kSansBudget = kDebut + kNumero + kQuestionBudget + kVolume + k
 const std::string kAvecBudget =
     kDebut + kNumero + kQuestionBudget + kInviteBudget + kVolume + kCharge;
 
-const std::string kMenu =
-    "\n"
-    "+-------------+\n"
-    "|| Bonjour ! ||\n"
-    "+-------------+\n"
-    "\n"
-    "+----------------------------------------------------------------+\n"
-    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-    "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-    "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-    "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-    "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-    "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-    "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-    "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-    "+----------------------------------------------------------------+\n"
-    "Vous choisissez: ";
+const std::string kMenu = essai::kMenuClient + "Vous choisissez: ";
 
 const char* const kInvitesAjout = "Entrez la référence de l'article : Entrez la quantité : ";
 const char* const kInviteSuppression = "Entrez la référence de l'article à supprimer : ";

@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "support/cas.hpp"
+#include "support/ecrans.hpp"
 
 namespace {
 
 using essai::Cas;
 
-const char* const kChoix =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: ";
+const std::string& kChoix = essai::kChoixInterface;
 const char* const kRefus =
     "ERREUR : Veuillez entrer un choix valide (1 ou 2) : Vous choisissez l'interface n°: ";
 
@@ -70,18 +67,7 @@ TEST(OrdreDesFlux, SortieEtErreurSeSuiventCommeAuTerminal) {
       essai::lancer({.entree = "2\n-1\n99\n1\n0\n5\n5\n8\n9\n0\n",
                      .avant = {{"articles.txt", ""}, {"client.txt", "1 2.50 0\n"}},
                      .fluxMeles = true});
-  const std::string menu =
-      "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n"
-      "+----------------------------------------------------------------+\n"
-      "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-      "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-      "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-      "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-      "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-      "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-      "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-      "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-      "+----------------------------------------------------------------+\n";
+  const std::string& menu = essai::kMenuClient;
   EXPECT_EQ(essai::visible(resultat.sortie),
             essai::visible(
                 choix(0) + "Vous avez choisi l'interface client.\n" +

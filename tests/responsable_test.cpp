@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/cas.hpp"
+#include "support/ecrans.hpp"
 
 namespace {
 
@@ -17,13 +18,9 @@ using essai::Fichiers;
 
 // --- Morceaux de sortie --------------------------------------------------------
 
-const std::string kConnexion =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: "
-    "Vous avez choisi l'interface responsable.\n"
-    "Entrer le mot de passe responsable : ";
+const std::string kConnexion = essai::kChoixInterface +
+                               "Vous avez choisi l'interface responsable.\n"
+                               "Entrer le mot de passe responsable : ";
 const std::string kBienvenue =
     "+--------------------------------------------+\n"
     "|| Mot de passe correct, bienvenue patron ! ||\n"
@@ -32,27 +29,7 @@ const std::string kRefusConnexion =
     "+--------------------------------------------------+\n"
     "|| \tMot de passe incorrect, Au revoir ! \t||\n"
     "+--------------------------------------------------+\n";
-const std::string kMenu =
-    "\n"
-    "+-------------+\n"
-    "|| Bonjour ! ||\n"
-    "+-------------+\n"
-    "\n"
-    "+----------------------------------------------------------------+\n"
-    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-    "||\t1 : Afficher les articles\t\t\t\t||\n"
-    "||\t2 : Afficher un article\t\t\t\t\t||\n"
-    "||\t3 : Afficher un client\t\t\t\t\t||\n"
-    "||\t4 : Afficher les clients\t\t\t\t||\n"
-    "||\t5 : Ajouter un article\t\t\t\t\t||\n"
-    "||\t6 : Supprimer un article\t\t\t\t||\n"
-    "||\t7 : Modifier un article\t\t\t\t\t||\n"
-    "||\t8 : Ajouter un client\t\t\t\t\t||\n"
-    "||\t9 : Modifier le statut du client\t\t\t||\n"
-    "||\t10 : Supprimer un client\t\t\t\t||\n"
-    "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-    "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-    "+----------------------------------------------------------------+\n";
+const std::string& kMenu = essai::kMenuResponsable;
 const std::string kVousChoisissez = "Vous choisissez: ";
 const std::string kMenuRefuse = kMenu + "Veuillez entrer un choix valide : ";
 const std::string kFin =

@@ -7,6 +7,7 @@
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
+#include "app/interface/menu.hpp"
 
 namespace {
 
@@ -296,13 +297,7 @@ void menu_client(int& choix) {
 }
 
 void affiche_client() {
-  console::ecrire("\n");
-  console::ecrire("+-------------+\n");
-  console::ecrire("|| Bonjour ! ||\n");
-  console::ecrire("+-------------+\n");
-  console::ecrire("\n");
-  console::ecrire("+----------------------------------------------------------------+\n");
-  console::ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+  affiche_ouverture_menu();
   console::ecrire("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
   console::ecrire("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
   console::ecrire("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
@@ -310,7 +305,7 @@ void affiche_client() {
   console::ecrire("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
   console::ecrire("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
   console::ecrire("||\t9 : Quitter.\t\t\t\t\t\t||\n");
-  console::ecrire("+----------------------------------------------------------------+\n");
+  affiche_fermeture_menu();
 }
 
 void affiche_recap_panier(std::span<const int> ref_panier, int nb_panier, std::span<const int> ref,

@@ -7,6 +7,7 @@
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
+#include "app/interface/menu.hpp"
 
 namespace {
 
@@ -124,13 +125,7 @@ int affichageConnexion() {
 // --- Menu et pilote -----------------------------------------------------------
 
 void affiche_resp() {
-  console::ecrire("\n");
-  console::ecrire("+-------------+\n");
-  console::ecrire("|| Bonjour ! ||\n");
-  console::ecrire("+-------------+\n");
-  console::ecrire("\n");
-  console::ecrire("+----------------------------------------------------------------+\n");
-  console::ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+  affiche_ouverture_menu();
   console::ecrire("||\t1 : Afficher les articles\t\t\t\t||\n");
   console::ecrire("||\t2 : Afficher un article\t\t\t\t\t||\n");
   console::ecrire("||\t3 : Afficher un client\t\t\t\t\t||\n");
@@ -143,7 +138,7 @@ void affiche_resp() {
   console::ecrire("||\t10 : Supprimer un client\t\t\t\t||\n");
   console::ecrire("||\t11 : Modifier le mot de passe\t\t\t\t||\n");
   console::ecrire("||\t12 : Quittez.\t\t\t\t\t\t||\n");
-  console::ecrire("+----------------------------------------------------------------+\n");
+  affiche_fermeture_menu();
 }
 
 void menu_resp(int* choix) {
