@@ -93,6 +93,14 @@ std::string ajout(const std::string& contenu, const std::string& recapitulatif) 
   return kInvitesAjout + contenu + recapitulatif;
 }
 
+// L'ajout de 3 de l'article 1 (10.00) à un client dont la cagnotte passe de 3.50 à 6.50.
+const std::string kAjoutTroisDe1 =
+    ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
+                                            "Prix total à payer: 30.00 euros\n"
+                                            "Cagnotte totale : 6.50 euros\n"
+                                            "Volume utilise : 6.00 litres\n"
+                                            "Charge Actuelle: 4.50 kg\n"));
+
 // --- Données ----------------------------------------------------------------
 
 const char* const kCatalogue =
@@ -142,13 +150,7 @@ const std::vector<Cas> kVisite = {
                "6\n"
                "3\n10\n1\n"
                "9\n1\n0.55\n",
-     .sortie = kAvecBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                                       "Prix total à payer: 30.00 euros\n"
-                                                       "Cagnotte totale : 6.50 euros\n"
-                                                       "Volume utilise : 6.00 litres\n"
-                                                       "Charge Actuelle: 4.50 kg\n")) +
-               kMenu +
+     .sortie = kAvecBudget + kMenu + kAjoutTroisDe1 + kMenu +
                ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x2,
                                                          "Prix total à payer: 36.60 euros\n"
                                                          "Cagnotte totale : 7.16 euros\n"
@@ -389,13 +391,7 @@ const std::vector<Cas> kRecap = {
     {.nom = "totaux_egaux_aux_limites_sans_avertissement",
      .avant = donnees(),
      .entree = "2\n12\n1\n30\n6\n4.5\n3\n1\n3\n9\n0\n",
-     .sortie = kAvecBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                                       "Prix total à payer: 30.00 euros\n"
-                                                       "Cagnotte totale : 6.50 euros\n"
-                                                       "Volume utilise : 6.00 litres\n"
-                                                       "Charge Actuelle: 4.50 kg\n")) +
-               kMenu +
+     .sortie = kAvecBudget + kMenu + kAjoutTroisDe1 + kMenu +
                "Prix total à payer: 30.00 euros\n"
                "Budget : 30.00 euros\n"
                "Cagnotte totale : 6.50 euros\n" +
@@ -440,13 +436,7 @@ const std::vector<Cas> kPanier = {
     {.nom = "credit_puis_reprises_ramenent_la_cagnotte",
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n3\n5\n1\n1\n1\n4\n1\n"),
-     .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                                       "Prix total à payer: 30.00 euros\n"
-                                                       "Cagnotte totale : 6.50 euros\n"
-                                                       "Volume utilise : 6.00 litres\n"
-                                                       "Charge Actuelle: 4.50 kg\n")) +
-               kMenu + kInvitesAjout + kModifiee + kMenu +
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kInvitesAjout + kModifiee + kMenu +
                recap(kLigne1x1,
                      "Prix total à payer: 10.00 euros\n"
                      "Cagnotte totale : 4.50 euros\n"
@@ -469,13 +459,7 @@ const std::vector<Cas> kPanier = {
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n3\n3\n2\n1\n3\n1\n2\n5\n1\n0\n1\n4\n1\n"),
      .sortie =
-         kSansBudget + kMenu +
-         ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                                 "Prix total à payer: 30.00 euros\n"
-                                                 "Cagnotte totale : 6.50 euros\n"
-                                                 "Volume utilise : 6.00 litres\n"
-                                                 "Charge Actuelle: 4.50 kg\n")) +
-         kMenu +
+         kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
          ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x1,
                                                    "Prix total à payer: 33.30 euros\n"
                                                    "Cagnotte totale : 6.83 euros\n"
@@ -786,36 +770,18 @@ const std::vector<Cas> kFinDeSaisie = {
     {.nom = "au_menu_apres_un_ajout",
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n",
-     .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                                       "Prix total à payer: 30.00 euros\n"
-                                                       "Cagnotte totale : 6.50 euros\n"
-                                                       "Volume utilise : 6.00 litres\n"
-                                                       "Charge Actuelle: 4.50 kg\n")) +
-               kMenu + kAuRevoir,
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     // Dans une addition, à la quantité : seule l'addition précédente compte.
     {.nom = "dans_un_ajout_a_la_quantite",
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n3\n2\n",
-     .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                                       "Prix total à payer: 30.00 euros\n"
-                                                       "Cagnotte totale : 6.50 euros\n"
-                                                       "Volume utilise : 6.00 litres\n"
-                                                       "Charge Actuelle: 4.50 kg\n")) +
-               kMenu + kInvitesAjout + kAuRevoir,
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kInvitesAjout + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     {.nom = "dans_une_modification_a_la_quantite",
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n5\n1\n",
-     .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                                       "Prix total à payer: 30.00 euros\n"
-                                                       "Cagnotte totale : 6.50 euros\n"
-                                                       "Volume utilise : 6.00 litres\n"
-                                                       "Charge Actuelle: 4.50 kg\n")) +
-               kMenu + kInvitesAjout + kAuRevoir,
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kInvitesAjout + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     // Dans la caisse : aucune déduction, les crédits restent.
     {.nom = "dans_la_caisse_a_la_question",

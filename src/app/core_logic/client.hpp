@@ -20,7 +20,7 @@ int trouver_index_client(int num_recherche, std::span<const int> num, int n);
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n);
 
-// Crédit (part 0.1) ou débit (part -0.1) de la cagnotte pour un montant.
+// Crédit (facteur 0.1) ou débit (facteur -0.1) de la cagnotte pour un montant.
 void mouvement_cagnotte(float& cagnotte, double part, float montant);
 
 // Retire la première ligne du panier qui porte la référence et reprend sa part
