@@ -78,6 +78,14 @@ class Terminal {
     return ::testing::AssertionSuccess();
   }
 
+  // Choisit l'interface du responsable et attend l'invite du mot de passe.
+  ::testing::AssertionResult jusquAuMotDePasse() {
+    auto vu = attendre("Vous choisissez l'interface n°: ");
+    if (!vu) return vu;
+    taper("1\n");
+    return attendre("Entrer le mot de passe responsable : ");
+  }
+
   void taper(const std::string& touches) {
     ASSERT_EQ(::write(maitre_, touches.data(), touches.size()),
               static_cast<ssize_t>(touches.size()));
@@ -162,9 +170,7 @@ TEST(Terminal, VisiteDuClientInvitesVisiblesEtErreursEnRouge) {
 
 TEST(Terminal, LeMotDePasseNeSAffichePas) {
   Terminal terminal(kDonnees);
-  ASSERT_TRUE(terminal.attendre("Vous choisissez l'interface n°: "));
-  terminal.taper("1\n");
-  ASSERT_TRUE(terminal.attendre("Entrer le mot de passe responsable : "));
+  ASSERT_TRUE(terminal.jusquAuMotDePasse());
   const std::size_t debut = terminal.position();
   terminal.taper("magasin\n");
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
@@ -179,9 +185,7 @@ TEST(Terminal, LeMotDePasseNeSAffichePas) {
 
 TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
   Terminal terminal(kDonnees);
-  ASSERT_TRUE(terminal.attendre("Vous choisissez l'interface n°: "));
-  terminal.taper("1\n");
-  ASSERT_TRUE(terminal.attendre("Entrer le mot de passe responsable : "));
+  ASSERT_TRUE(terminal.jusquAuMotDePasse());
   terminal.taper("magasin\n");
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
   terminal.taper("4\n");
