@@ -1,6 +1,7 @@
 // Point d'entrée : choix de l'interface, puis une seule interface par lancement.
 
 #include "app/console/console.hpp"
+#include "app/core_logic/verrou.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
 
@@ -27,8 +28,16 @@ int choixInterface() {
 }  // namespace
 
 int main() {
+  console::finirSurSignal();
   try {
-    if (choixInterface() == 1) {
+    const int choix = choixInterface();
+    // Gardé jusqu'à la fin du programme, avant que l'interface lise un fichier.
+    const verrou::Session session(DOSSIER_DONNEE);
+    if (session.occupee()) {
+      console::ecrireErreur(
+          "\033[31mERREUR : Les données de donnee/ sont utilisées par une autre session. "
+          "Réessayez quand elle sera terminée.\033[0m\n");
+    } else if (choix == 1) {
       if (affichageConnexion() == 0) global_resp();
     } else {
       global_client();

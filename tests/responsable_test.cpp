@@ -185,11 +185,13 @@ const std::string kEnteteClients = "\t NumClient\t Cagnotte\t Etat\n";
 const std::string kListeClients = "\t Liste des clients\n" + kEnteteClients +
                                   ligneClient(1, "0.00", 0) + ligneClient(2, "5.50", 1) +
                                   ligneClient(3, "12.25", 0) + "\t Fin de la liste !\n";
+const std::string kRefModifier =
+    "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
+const std::string kPoidsModifier = "\t Quel est le nouveau poids à entrer ?\n";
+const std::string kVolumeModifier = "\t Quel est le nouveau volume à entrer ?\n";
+const std::string kPrixModifier = "\t Quel est le nouveau prix à entrer ?\n";
 const std::string kQuestionsModifier =
-    "\t Quelle est la référence de l'article que vous voulez modifier ?\n"
-    "\t Quel est le nouveau poids à entrer ?\n"
-    "\t Quel est le nouveau volume à entrer ?\n"
-    "\t Quel est le nouveau prix à entrer ?\n";
+    kRefModifier + kPoidsModifier + kVolumeModifier + kPrixModifier;
 
 const std::vector<Cas> kMenus = {
     {.nom = "treize_moins_un_et_mot_redonnent_tout_le_menu",
@@ -368,13 +370,16 @@ const std::vector<Cas> kArticles = {
      .entree = tape("7\n99\n1\n1\n1\n12\n"),
      .sortie = session({kQuestionsModifier}),
      .erreur = kArticleNonTrouve},
+    // 0.004 et 0.005 (en simple précision, un peu moins) s'écriraient 0.00 : refusés comme 0.
     {.nom = "modifier_garde_la_valeur_lue_montree_a_deux_decimales",
      .avant = kBase,
-     .entree = tape("7\n20\n3.456\n0.004\n0.006\n2\n20\n12\n"),
-     .sortie = session({kQuestionsModifier,
-                        kChercheArticle + kEnteteArticle + "\t 20\t 3.46\t 0.00\t  0.01\n\n"}),
+     .entree = tape("7\n20\n3.456\n0.004\n0.006\n0.005\n0.0051\n2\n20\n12\n"),
+     .sortie = session({kRefModifier + kPoidsModifier + kVolumeModifier +
+                            "\t Veuillez entrer un volume correct !\n" + kPrixModifier +
+                            "\t Veuillez entrer un prix correct !\n",
+                        kChercheArticle + kEnteteArticle + "\t 20\t 3.46\t 0.01\t  0.01\n\n"}),
      .apres =
-         catalogueDe(kArticle8 + enregistrementArticle(20, "3.46", "0.00", "0.01") + kArticle35)},
+         catalogueDe(kArticle8 + enregistrementArticle(20, "3.46", "0.01", "0.01") + kArticle35)},
     {.nom = "reference_en_double_seule_la_premiere_montree",
      .avant = donnees(kArticle8 + enregistrementArticle(8, "9.00", "9.00", "9.00"), kRegistre),
      .entree = tape("2\n8\n12\n"),

@@ -57,6 +57,26 @@ class DansUnDossier : public testing::Test {
   std::array<char, 4096> ancien_{};
 };
 
+// Ce que le chargement ajoute quand il n'a pas lu son fichier jusqu'au bout.
+std::string arret(const char* chemin, int ligne) {
+  return std::string("\033[31mERREUR : ") + chemin +
+         " n'a pas été lu en entier (arrêt à la ligne " + std::to_string(ligne) +
+         ") : il ne sera pas réécrit.\033[0m\n";
+}
+std::string tablePleine(const char* chemin) {
+  return std::string("Tableau plein\n\033[31mERREUR : ") + chemin +
+         " n'a pas été lu en entier (plus de 100 enregistrements, arrêt à la ligne 101) : il ne "
+         "sera pas réécrit.\033[0m\n";
+}
+std::string illisible(const char* chemin, const char* raison) {
+  return std::string("fopen: ") + raison + "\n\033[31mERREUR : " + chemin +
+         " ne peut pas être lu (" + raison + ") : il ne sera pas réécrit.\033[0m\n";
+}
+const char* const kCatalogueNonEnregistre =
+    "\033[31mERREUR : Les changements du catalogue n'ont pas été enregistrés.\033[0m\n";
+const char* const kRegistreNonEnregistre =
+    "\033[31mERREUR : Les changements du registre des clients n'ont pas été enregistrés.\033[0m\n";
+
 std::string lignesArticles(int n) {
   std::string texte;
   for (int i = 1; i <= n; ++i) texte += std::to_string(i) + " 1 2 3\n";
@@ -106,7 +126,7 @@ TEST_F(Catalogue, ChargementSArreteAuPremierEnregistrementMalForme) {
   TableauArticles t{};
   testing::internal::CaptureStderr();
   EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), arret("donnee/articles.txt", 2));
 }
 
 TEST_F(Catalogue, CapaciteCentLignes) {
@@ -118,7 +138,7 @@ TEST_F(Catalogue, CapaciteCentLignes) {
   poser("donnee/articles.txt", lignesArticles(101));
   testing::internal::CaptureStderr();
   EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 100);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tableau plein");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), tablePleine("donnee/articles.txt"));
   EXPECT_EQ(t.ref[99], 100);
 }
 
@@ -135,7 +155,8 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
   ::mkdir("donnee/articles.txt", 0755);
   testing::internal::CaptureStderr();
   EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Is a directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            illisible("donnee/articles.txt", "Is a directory"));
 }
 
 TEST_F(Catalogue, TroisDecimalesSeRelisentADeux) {
@@ -164,12 +185,14 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
   ::rmdir("donnee");
   testing::internal::CaptureStderr();
   sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("\n Problème ouverture ficher\n") + kCatalogueNonEnregistre);
   ::mkdir("donnee", 0755);
   ::mkdir("donnee/articles.txt", 0755);
   testing::internal::CaptureStderr();
   sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n Problème ouverture ficher\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("\n Problème ouverture ficher\n") + kCatalogueNonEnregistre);
   // Aucun temporaire ne reste à côté.
   EXPECT_EQ(entreesDeDonnee(), "articles.txt ");
 }
@@ -233,18 +256,18 @@ TEST_F(Registre, ChargementSelonLeContenu) {
   struct CasRegistre {
     std::string texte;
     int lignes;
-    const char* erreur;
+    std::string erreur;
   };
   std::string cent, centUn;
   for (int i = 1; i <= 101; ++i) (i <= 100 ? cent : centUn) += std::to_string(i) + " 0 0\n";
   centUn = cent + centUn;
   const CasRegistre table[] = {
       {"", 0, ""},
-      {"1 2.5 0\n2 abc 0\n3 1 1\n", 1, ""},
+      {"1 2.5 0\n2 abc 0\n3 1 1\n", 1, arret("donnee/client.txt", 2)},
       {"  1\t2.5\n0 2 0 1", 2, ""},
       {"5 3.456 2\n5 1 0\n", 2, ""},
       {cent, 100, ""},
-      {centUn, 100, "Tableau plein"},
+      {centUn, 100, tablePleine("donnee/client.txt")},
   };
   for (const CasRegistre& cas : table) {
     poser("donnee/client.txt", cas.texte);
@@ -273,7 +296,8 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   ::mkdir("donnee/client.txt", 0755);
   testing::internal::CaptureStderr();
   sauvegarde_clients(t.num, t.cagnotte, t.etat, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: Is a directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("fopen: Is a directory\n") + kRegistreNonEnregistre);
 }
 
 TEST_F(Registre, RechercheDuClient) {
@@ -320,11 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 using MotDePasse = DansUnDossier;
 
-int connexion(const char* tape) {
-  std::array<char, TAILLE_SAISIE_MDP> saisi{};
-  const std::string mot = std::string(tape).substr(0, saisi.size() - 1);
-  std::copy(mot.begin(), mot.end(), saisi.begin());
-  return decodageMDP(saisi);
+// Comme la connexion : au plus TAILLE_SAISIE_MDP - 1 octets du mot tapé sont gardés.
+int connexion(std::string tape) {
+  tape.resize(std::min(tape.size(), static_cast<std::size_t>(TAILLE_SAISIE_MDP - 1)));
+  return decodageMDP(tape);
 }
 
 TEST_F(MotDePasse, ComparaisonAvecLeFichier) {
@@ -353,36 +376,44 @@ TEST_F(MotDePasse, FichierIllisible) {
 TEST_F(MotDePasse, EnregistrementChiffreSansRetourALaLigneEnLectureProprietaire) {
   poser("donnee/mdp.txt", "ancien 0");
   ::chmod("donnee/mdp.txt", 0644);
-  std::array<char, TAILLE_SAISIE_MDP> mdp{};
-  std::strcpy(mdp.data(), "Zebre9");
+  std::string mdp = "Zebre9";
   EXPECT_EQ(enregistrerMotDePasse(mdp, 2), 0);
-  EXPECT_STREQ(mdp.data(), "Bgdtg9");
+  EXPECT_EQ(mdp, "Bgdtg9");
   EXPECT_EQ(contenu("donnee/mdp.txt"), "Bgdtg9 2");
   EXPECT_EQ(droits("donnee/mdp.txt"), 0600u);
   EXPECT_EQ(connexion("Zebre9"), 0);
 }
 
+// Les deux entrées sont comparées entières, octet par octet, zéros compris.
 TEST_F(MotDePasse, EntreesDifferentesOuEcritureImpossible) {
-  poser("donnee/mdp.txt", "ancien 0");
-  std::array<char, TAILLE_SAISIE_MDP> premiere{};
-  std::array<char, TAILLE_SAISIE_MDP> seconde{};
-  std::strcpy(premiere.data(), "abc");
-  std::strcpy(seconde.data(), "abcd");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(verifModifMDP(premiere, seconde, 1), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "\tLes mot de passe ne sont pas identiques !\n");
-  EXPECT_EQ(contenu("donnee/mdp.txt"), "ancien 0");
-
-  std::strcpy(seconde.data(), "abc");
-  EXPECT_EQ(verifModifMDP(premiere, seconde, 1), 0);
-  EXPECT_EQ(contenu("donnee/mdp.txt"), "bcd 1");
+  using namespace std::string_literals;
+  const struct {
+    std::string premiere, seconde;
+    int resultat;
+    const char* erreur;
+    const char* fichier;
+  } table[] = {
+      {"abc", "abcd", -1, "\tLes mot de passe ne sont pas identiques !\n", "ancien 0"},
+      {"ab\0cdefg"s, "ab\0zzzz"s, -1, "\tLes mot de passe ne sont pas identiques !\n", "ancien 0"},
+      {"ab\0cd"s, "ab\0cd"s, -1, "\tLe mot de passe ne peut pas contenir d'octet nul !\n",
+       "ancien 0"},
+      {"abc", "abc", 0, "", "bcd 1"},
+  };
+  for (const auto& cas : table) {
+    poser("donnee/mdp.txt", "ancien 0");
+    std::string premiere = cas.premiere;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(verifModifMDP(premiere, cas.seconde, 1), cas.resultat)
+        << essai::visible(cas.premiere);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), cas.erreur) << essai::visible(cas.premiere);
+    EXPECT_EQ(contenu("donnee/mdp.txt"), cas.fichier) << essai::visible(cas.premiere);
+  }
 
   ::unlink("donnee/mdp.txt");
   ::rmdir("donnee");
-  std::strcpy(premiere.data(), "abc");
+  std::string premiere = "abc";
   testing::internal::CaptureStderr();
-  EXPECT_EQ(verifModifMDP(premiere, seconde, 1), -1);
+  EXPECT_EQ(verifModifMDP(premiere, std::string("abc"), 1), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Erreur lors de l'ouverture du fichier.\n");
 }
 

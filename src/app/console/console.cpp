@@ -1,20 +1,22 @@
 #include "app/console/console.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+
+#include "app/commun/nombres.hpp"
 
 namespace console {
 namespace {
@@ -24,7 +26,7 @@ namespace {
 // exactement quand une lecture va attendre l'utilisateur, pour vider la sortie
 // à ce moment-là et à ce moment-là seulement.
 
-constexpr int kFin = -1;
+using nombres::kFin;
 
 struct Entree {
   std::array<char, 1 << 16> octets{};
@@ -37,19 +39,37 @@ struct Entree {
 
 Entree entree;
 
-bool entreePrete() {
-  pollfd attente{STDIN_FILENO, POLLIN, 0};
-  return ::poll(&attente, 1, 0) > 0;
+// Les signaux de fin (terminal fermé, Ctrl-C, kill) restent bloqués hors de
+// l'attente d'une saisie : ils ne coupent ni un calcul ni une sauvegarde, et
+// l'attente (ppoll) les reçoit sans course possible.
+volatile std::sig_atomic_t signalDeFin = 0;
+sigset_t masqueDAttente;
+bool signauxInterceptes = false;
+
+extern "C" void noterSignalDeFin(int /*numero*/) { signalDeFin = 1; }
+
+// Positif quand une lecture de l'entrée ne bloquera pas ; 0 au bout du délai ;
+// négatif quand un signal de fin est arrivé ou que l'attente a échoué.
+int attendreEntree(const timespec* delai) {
+  for (;;) {
+    if (signalDeFin != 0) return -1;
+    pollfd attente{STDIN_FILENO, POLLIN, 0};
+    const int pret = ::ppoll(&attente, 1, delai, signauxInterceptes ? &masqueDAttente : nullptr);
+    if (pret >= 0 || errno != EINTR) return pret;
+  }
 }
 
 bool remplir() {
   if (entree.terminee) return false;
-  if (!entreePrete()) vider();
-  ssize_t lus = 0;
-  do {
-    lus = ::read(STDIN_FILENO, entree.octets.data(), entree.octets.size());
-  } while (lus < 0 && errno == EINTR);
-  // Une erreur de lecture vaut une fin : rien de plus ne viendra.
+  constexpr timespec kTout{0, 0};
+  int pret = attendreEntree(&kTout);
+  if (pret == 0) {
+    vider();
+    pret = attendreEntree(nullptr);
+  }
+  ssize_t lus = -1;
+  if (pret > 0) lus = ::read(STDIN_FILENO, entree.octets.data(), entree.octets.size());
+  // Une erreur de lecture ou un signal de fin vaut une fin : rien de plus ne viendra.
   if (lus <= 0) {
     entree.terminee = true;
     return false;
@@ -67,115 +87,16 @@ int regarder() {
 
 void avancer() { ++entree.debut; }
 
-bool estBlanc(int c) { return c != kFin && std::isspace(c) != 0; }
-bool estChiffre(int c) { return c >= '0' && c <= '9'; }
-bool estChiffreHexa(int c) { return c != kFin && std::isxdigit(c) != 0; }
-int minuscule(int c) { return c == kFin ? c : std::tolower(c); }
+struct SourceEntree {
+  int regarder() { return console::regarder(); }
+  void avancer() { console::avancer(); }
+};
 
 // Saute les blancs ; la fin de l'entrée avant toute valeur termine la saisie.
 void sauterBlancs() {
-  while (estBlanc(regarder())) avancer();
+  SourceEntree source;
+  nombres::sauterBlancs(source);
   if (regarder() == kFin) throw FinDeSaisie{};
-}
-
-// Le texte d'un réel tel que "%f" le prend : même grammaire que la glibc, sauf
-// qu'un caractère qui ne convient pas n'est jamais avalé, fût-ce un retour à
-// la ligne, pour que le vidage de ligne qui suit un refus ne mange pas la
-// réponse suivante.
-class TexteReel {
- public:
-  bool ajouter(int c) {
-    if (taille_ + 1 >= texte_.size()) {
-      tropLong_ = true;
-    } else {
-      texte_[taille_] = static_cast<char>(c);
-    }
-    ++taille_;
-    avancer();
-    return true;
-  }
-  int dernier() const { return taille_ == 0 || tropLong_ ? 0 : texte_[taille_ - 1]; }
-  std::size_t taille() const { return taille_; }
-  bool tropLong() const { return tropLong_; }
-  const char* c_str() {
-    texte_[tropLong_ ? 0 : taille_] = '\0';
-    return texte_.data();
-  }
-
- private:
-  std::array<char, 1024> texte_{};
-  std::size_t taille_ = 0;
-  bool tropLong_ = false;
-};
-
-bool suivreMot(TexteReel& texte, const char* mot) {
-  for (; *mot != '\0'; ++mot) {
-    if (minuscule(regarder()) != *mot) return false;
-    texte.ajouter(regarder());
-  }
-  return true;
-}
-
-// Faux quand l'entrée ne commence pas par un réel.
-bool collecterReel(TexteReel& texte) {
-  std::size_t signe = 0;
-  int c = regarder();
-  if (c == '+' || c == '-') {
-    texte.ajouter(c);
-    signe = 1;
-    c = regarder();
-  }
-  if (minuscule(c) == 'n') return suivreMot(texte, "nan");
-  if (minuscule(c) == 'i') {
-    if (!suivreMot(texte, "inf")) return false;
-    return minuscule(regarder()) != 'i' || suivreMot(texte, "inity");
-  }
-  bool hexa = false;
-  bool chiffre = false;
-  bool point = false;
-  bool exposant = false;
-  int marque = 'e';
-  if (c == '0') {
-    texte.ajouter(c);
-    if (minuscule(regarder()) == 'x') {
-      texte.ajouter(regarder());
-      hexa = true;
-      marque = 'p';
-    } else {
-      chiffre = true;
-    }
-  }
-  for (;;) {
-    c = regarder();
-    if (estChiffre(c) || (!exposant && hexa && estChiffreHexa(c))) {
-      texte.ajouter(c);
-      chiffre = true;
-    } else if (exposant && texte.dernier() == marque && (c == '+' || c == '-')) {
-      texte.ajouter(c);
-    } else if (chiffre && !exposant && minuscule(c) == marque) {
-      texte.ajouter(marque);
-      exposant = point = true;
-    } else if (!point && c == '.') {
-      texte.ajouter(c);
-      point = true;
-    } else {
-      break;
-    }
-  }
-  return texte.taille() != signe && !(hexa && texte.taille() == 2 + signe);
-}
-
-template <typename Reel, typename Conversion>
-bool lireReelAvec(Reel& valeur, Conversion convertir) {
-  sauterBlancs();
-  TexteReel texte;
-  if (!collecterReel(texte) || texte.tropLong()) return false;
-  const char* debut = texte.c_str();
-  char* finLue = nullptr;
-  const Reel lu = convertir(debut, &finLue);
-  if (finLue == debut || !std::isfinite(lu)) return false;
-  valeur = lu;
-  return true;
 }
 
 // --- Sortie -----------------------------------------------------------------
@@ -286,44 +207,26 @@ void ajouterReel(Tampon& tampon, double valeur, int precision) {
 
 bool lireEntier(int& valeur) {
   sauterBlancs();
-  bool negatif = false;
-  int c = regarder();
-  if (c == '+' || c == '-') {
-    negatif = c == '-';
-    avancer();
-    c = regarder();
-  }
-  if (!estChiffre(c)) return false;
-  // La borne suffit à savoir qu'on est hors de 32 bits ; les chiffres en trop
-  // sont lus sans rien stocker.
-  constexpr std::int64_t kBorne = std::int64_t{1} << 32;
-  std::int64_t absolu = 0;
-  for (; estChiffre(c); c = regarder()) {
-    if (absolu < kBorne) absolu = absolu * 10 + (c - '0');
-    avancer();
-  }
-  const std::int64_t signe = negatif ? -absolu : absolu;
-  if (signe < std::numeric_limits<int>::min() || signe > std::numeric_limits<int>::max()) {
-    return false;
-  }
-  valeur = static_cast<int>(signe);
-  return true;
+  SourceEntree source;
+  return nombres::lireEntier(source, valeur);
 }
 
 bool lireReel(float& valeur) {
-  return lireReelAvec(valeur,
-                      [](const char* texte, char** fin) { return std::strtof(texte, fin); });
+  sauterBlancs();
+  SourceEntree source;
+  return nombres::lireReel(source, valeur);
 }
 
 bool lireDouble(double& valeur) {
-  return lireReelAvec(valeur,
-                      [](const char* texte, char** fin) { return std::strtod(texte, fin); });
+  sauterBlancs();
+  SourceEntree source;
+  return nombres::lireDouble(source, valeur);
 }
 
 std::size_t lireMot(std::span<char> destination) {
   sauterBlancs();
   std::size_t gardes = 0;
-  for (int c = regarder(); c != kFin && !estBlanc(c); c = regarder()) {
+  for (int c = regarder(); c != kFin && !nombres::estBlanc(c); c = regarder()) {
     if (gardes + 1 < destination.size()) destination[gardes++] = static_cast<char>(c);
     avancer();
   }
@@ -332,6 +235,28 @@ std::size_t lireMot(std::span<char> destination) {
 }
 
 void reprendreEntree() { entree = Entree{}; }
+
+void finirSurSignal() {
+  // Ils reviennent en erreurs d'écriture : la sauvegarde signale alors son échec.
+  (void)std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+  sigset_t bloques;
+  sigemptyset(&bloques);
+  (void)::sigprocmask(SIG_BLOCK, nullptr, &masqueDAttente);
+  for (const int numero : {SIGHUP, SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
+    if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = noterSignalDeFin;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // sans SA_RESTART : l'attente doit s'interrompre
+    if (::sigaction(numero, &action, nullptr) != 0) continue;
+    sigaddset(&bloques, numero);
+    sigdelset(&masqueDAttente, numero);
+  }
+  (void)::sigprocmask(SIG_BLOCK, &bloques, nullptr);
+  signauxInterceptes = true;
+}
 
 void viderLigne() {
   for (int c = regarder(); c != kFin; c = regarder()) {
@@ -395,8 +320,9 @@ void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> 
 
 }  // namespace detail
 
-void ecrireErreurSysteme(const char* prefixe, int numero) {
-  ecrireErreur("%s: %s\n", prefixe, std::strerror(numero));
+bool nulADeuxDecimales(float valeur) {
+  std::uint64_t n = 0;
+  return centiemes(valeur, n) && n == 0;
 }
 
 void vider() { tamponSortie().envoyer(); }

@@ -27,6 +27,10 @@ bool lireDouble(double& valeur);
 // Renvoie le nombre d'octets gardés ; FinDeSaisie s'il n'y a plus de mot.
 std::size_t lireMot(std::span<char> destination);
 
+// SIGHUP, SIGINT et SIGTERM finissent la saisie comme la fin de l'entrée, à
+// la prochaine attente ; SIGPIPE et SIGXFSZ sont ignorés. Une fois, au lancement.
+void finirSurSignal();
+
 // Oublie tout ce qui a été lu, fin de l'entrée comprise, pour relire le
 // descripteur 0 depuis le début : les essais unitaires en ont besoin.
 void reprendreEntree();
@@ -111,8 +115,8 @@ void ecrireErreur(std::string_view format, Valeurs... valeurs) {
   detail::ecrireFormat(Flux::erreur, format, arguments);
 }
 
-// L'équivalent de perror : "préfixe: description de errno\n" sur l'erreur standard.
-void ecrireErreurSysteme(const char* prefixe, int numero);
+// Vrai quand "%.2f" écrirait la valeur 0.00 (ou -0.00).
+bool nulADeuxDecimales(float valeur);
 
 // Vide la sortie standard.
 void vider();

@@ -1,11 +1,11 @@
 #include "app/core_logic/client.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "app/console/console.hpp"
+#include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
 
 namespace {
@@ -41,52 +41,54 @@ void verifFloat(float& valeur) {
       });
 }
 
+namespace {
+
+struct Client {
+  int num;
+  float cagnotte;
+  int etat;
+};
+
+constexpr const char* kRegistre = "du registre des clients";
+
+}  // namespace
+
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite) {
-  std::FILE* flux = fichier::ouvrirLecture(FICHIER_CLIENTS);
-  if (flux == nullptr) {
-    console::ecrireErreurSysteme("fopen", errno);
-    return -1;
-  }
+                    int capacite, fichier::Lecture* lecture) {
   const int place = std::min({capacite, static_cast<int>(num.size()),
                               static_cast<int>(cagnotte.size()), static_cast<int>(etat.size())});
-  int lignes = 0;
-  int numero = 0;
-  float solde = 0;
-  int statut = 0;
-  // Les valeurs du fichier sont gardées telles que fscanf les lit.
-  // NOLINTNEXTLINE(cert-err34-c)
-  while (std::fscanf(flux, "%d %f %d", &numero, &solde, &statut) == 3) {
-    if (lignes >= place) {
-      console::ecrireErreur("Tableau plein");
-      break;
-    }
-    const auto i = static_cast<std::size_t>(lignes++);
-    num[i] = numero;
-    cagnotte[i] = solde;
-    etat[i] = statut;
-  }
-  (void)std::fclose(flux);  // fichier lu seulement
-  return lignes;
+  return enregistrements::charger<Client>(
+      FICHIER_CLIENTS, place, lecture,
+      [](fichier::Source& source, Client& client) {
+        return enregistrements::champ(source, client.num) &&
+               enregistrements::champ(source, client.cagnotte) &&
+               enregistrements::champ(source, client.etat);
+      },
+      [&](int ligne, const Client& client) {
+        const auto i = static_cast<std::size_t>(ligne);
+        num[i] = client.num;
+        cagnotte[i] = client.cagnotte;
+        etat[i] = client.etat;
+      });
 }
 
-void sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
-                        std::span<const int> etat, int nb) {
+bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
+                        std::span<const int> etat, int nb, fichier::Lecture lecture) {
+  if (!enregistrements::reecriturePermise(FICHIER_CLIENTS, lecture, kRegistre)) return false;
   fichier::Remplacement remplacement(FICHIER_CLIENTS, fichier::Droits::conserver);
   std::FILE* flux = remplacement.flux();
-  if (flux == nullptr) {
-    console::ecrireErreurSysteme("fopen", remplacement.erreur());
-    return;
-  }
   const int lignes = std::min({nb, static_cast<int>(num.size()), static_cast<int>(cagnotte.size()),
                                static_cast<int>(etat.size())});
-  bool ecrit = true;
+  bool ecrit = flux != nullptr;
   for (int ligne = 0; ligne < lignes && ecrit; ++ligne) {
     const auto i = static_cast<std::size_t>(ligne);
     ecrit =
         std::fprintf(flux, "%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]), etat[i]) >= 0;
   }
-  if (!remplacement.valider(ecrit)) console::ecrireErreurSysteme("fopen", remplacement.erreur());
+  if (remplacement.valider(ecrit)) return true;
+  console::ecrireErreur("fopen: %s\n", fichier::raison(remplacement.erreur()));
+  enregistrements::signalerNonEnregistre(kRegistre);
+  return false;
 }
 
 int trouver_index_client(int num_recherche, std::span<const int> num, int n) {
@@ -95,6 +97,11 @@ int trouver_index_client(int num_recherche, std::span<const int> num, int n) {
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n) {
   return premierIndice(ref_recherche, ref, n);
+}
+
+bool montantDeLigneAdmis(float prix_unitaire, int quantite) {
+  // Écrit ainsi, un montant infini ou indéfini est refusé aussi.
+  return std::fabs(prix_unitaire * static_cast<float>(quantite)) <= MONTANT_LIGNE_MAX;
 }
 
 void mouvement_cagnotte(float& cagnotte, double part, float montant) {

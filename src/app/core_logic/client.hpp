@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/commun/tableaux.hpp"
+#include "app/core_logic/fichier.hpp"
 
 inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 
@@ -12,13 +13,23 @@ inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 void verifInt(int& valeur);
 void verifFloat(float& valeur);
 
+// `lecture` reçoit ce que le chargement a pu lire du fichier ; la sauvegarde ne
+// réécrit pas un fichier lu en partie et rend faux quand rien n'est enregistré.
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite);
-void sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
-                        std::span<const int> etat, int nb);
+                    int capacite, fichier::Lecture* lecture = nullptr);
+bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
+                        std::span<const int> etat, int nb,
+                        fichier::Lecture lecture = fichier::Lecture::entiere);
 int trouver_index_client(int num_recherche, std::span<const int> num, int n);
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n);
+
+// Le plus fort montant d'une ligne du panier (prix unitaire × quantité, en
+// simple précision). Jusque-là, ajouter une ligne puis la retirer, ou remettre
+// sa quantité, rend à la cagnotte enregistrée ce qu'elle avait ; au-delà, la
+// simple précision perd les centimes de la cagnotte.
+inline constexpr float MONTANT_LIGNE_MAX = 100000.0f;
+bool montantDeLigneAdmis(float prix_unitaire, int quantite);
 
 // Crédit (facteur 0.1) ou débit (facteur -0.1) de la cagnotte pour un montant.
 void mouvement_cagnotte(float& cagnotte, double part, float montant);

@@ -11,61 +11,123 @@
 namespace fichier {
 namespace {
 
+constexpr std::size_t kChemin = 4096;
+// Comme le noyau : au-delà, les liens bouclent.
+constexpr int kSautsMax = 40;
+
 mode_t droitsParDefaut() {
   const mode_t masque = ::umask(0);
   ::umask(masque);
   return static_cast<mode_t>(0666 & ~masque);
 }
 
+// Longueur de la partie dossier de `chemin`, barre finale comprise (0 sans dossier).
+std::size_t longueurDossier(const char* chemin) {
+  const char* barre = std::strrchr(chemin, '/');
+  return barre == nullptr ? 0 : static_cast<std::size_t>(barre - chemin + 1);
+}
+
 // Le dossier doit être synchronisé aussi, sinon le renommage peut se perdre.
 void synchroniserDossier(const char* chemin) {
-  char dossier[256];
-  const char* barre = std::strrchr(chemin, '/');
-  if (barre == nullptr) {
+  char dossier[kChemin];
+  const std::size_t longueur = longueurDossier(chemin);
+  if (longueur == 0) {
     std::strcpy(dossier, ".");
   } else {
-    const std::size_t longueur = static_cast<std::size_t>(barre - chemin);
     std::memcpy(dossier, chemin, longueur);
     dossier[longueur] = '\0';
   }
-  const int descripteur = ::open(dossier, O_RDONLY | O_DIRECTORY);
+  const int descripteur = ::open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descripteur < 0) return;
   (void)::fsync(descripteur);
   (void)::close(descripteur);
 }
 
+// Suit les liens symboliques jusqu'au fichier désigné, qui peut ne pas encore
+// exister. Faux (ELOOP, ENAMETOOLONG…) quand il n'y a pas de fin.
+bool suivreLiens(const char* chemin, char (&cible)[kChemin], int& erreur) {
+  if (std::strlen(chemin) >= kChemin) {
+    erreur = ENAMETOOLONG;
+    return false;
+  }
+  std::strcpy(cible, chemin);
+  for (int saut = 0; saut <= kSautsMax; ++saut) {
+    struct stat etat {};
+    if (::lstat(cible, &etat) != 0 || !S_ISLNK(etat.st_mode)) return true;
+    char lien[kChemin];
+    const ssize_t lus = ::readlink(cible, lien, sizeof lien - 1);
+    if (lus < 0) {
+      erreur = errno;
+      return false;
+    }
+    const auto taille = static_cast<std::size_t>(lus);
+    lien[taille] = '\0';
+    // Un lien relatif part du dossier du lien.
+    const std::size_t dossier = lien[0] == '/' ? 0 : longueurDossier(cible);
+    if (dossier + taille >= kChemin) {
+      erreur = ENAMETOOLONG;
+      return false;
+    }
+    std::memcpy(cible + dossier, lien, taille + 1);
+  }
+  erreur = ELOOP;
+  return false;
+}
+
 }  // namespace
 
-std::FILE* ouvrirLecture(const char* chemin) {
-  std::FILE* flux = std::fopen(chemin, "r");
-  if (flux == nullptr) return nullptr;
-  struct stat etat {};
-  if (::fstat(::fileno(flux), &etat) == 0 && S_ISDIR(etat.st_mode)) {
-    (void)std::fclose(flux);
-    errno = EISDIR;
+const char* raison(int erreur) {
+  return erreur == kPasUnFichierOrdinaire ? "Not a regular file" : std::strerror(erreur);
+}
+
+std::FILE* ouvrirLecture(const char* chemin, int& erreur) {
+  // O_NONBLOCK : un tube nommé sans écrivain ne fait pas attendre.
+  const int descripteur = ::open(chemin, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descripteur < 0) {
+    erreur = errno;
     return nullptr;
+  }
+  struct stat etat {};
+  if (::fstat(descripteur, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+    erreur = S_ISDIR(etat.st_mode) ? EISDIR : kPasUnFichierOrdinaire;
+    (void)::close(descripteur);
+    return nullptr;
+  }
+  std::FILE* flux = ::fdopen(descripteur, "r");
+  if (flux == nullptr) {
+    erreur = errno;
+    (void)::close(descripteur);
   }
   return flux;
 }
 
-Remplacement::Remplacement(const char* chemin, Droits droits) : chemin_(chemin) {
+Remplacement::Remplacement(const char* chemin, Droits droits) {
+  temporaire_[0] = '\0';
+  if (!suivreLiens(chemin, cible_, erreur_)) return;
   // Le temporaire est caché dans le même dossier, pour que le renommage reste atomique.
-  const char* barre = std::strrchr(chemin, '/');
-  const std::size_t dossier = barre == nullptr ? 0 : static_cast<std::size_t>(barre - chemin + 1);
-  (void)std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.XXXXXX", static_cast<int>(dossier),
-                      chemin, chemin + dossier);
-  const int descripteur = ::mkstemp(temporaire_);
+  const std::size_t dossier = longueurDossier(cible_);
+  const int ecrits = std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.XXXXXX",
+                                   static_cast<int>(dossier), cible_, cible_ + dossier);
+  if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= sizeof temporaire_) {
+    erreur_ = ENAMETOOLONG;
+    temporaire_[0] = '\0';
+    return;
+  }
+  const int descripteur = ::mkostemp(temporaire_, O_CLOEXEC);
   if (descripteur < 0) {
     erreur_ = errno;
     temporaire_[0] = '\0';
     return;
   }
-  mode_t mode = 0600;
-  if (droits == Droits::conserver) {
-    struct stat ancien {};
-    mode = ::stat(chemin, &ancien) == 0 && S_ISREG(ancien.st_mode) ? (ancien.st_mode & 07777)
-                                                                   : droitsParDefaut();
+  struct stat ancien {};
+  const bool existe = ::stat(cible_, &ancien) == 0 && S_ISREG(ancien.st_mode);
+  // Ailleurs qu'en root, rendre le fichier à un autre propriétaire est refusé :
+  // il revient alors à celui qui le réécrit, comme avec tout éditeur.
+  if (existe && (ancien.st_uid != ::geteuid() || ancien.st_gid != ::getegid())) {
+    (void)::fchown(descripteur, ancien.st_uid, ancien.st_gid);
   }
+  mode_t mode = 0600;
+  if (droits == Droits::conserver) mode = existe ? (ancien.st_mode & 07777) : droitsParDefaut();
   flux_ = ::fchmod(descripteur, mode) == 0 ? ::fdopen(descripteur, "w") : nullptr;
   if (flux_ == nullptr) {
     erreur_ = errno;
@@ -92,7 +154,7 @@ bool Remplacement::valider(bool ecritOk) {
     erreur_ = errno;
   }
   flux_ = nullptr;
-  if (ok && std::rename(temporaire_, chemin_) != 0) {
+  if (ok && std::rename(temporaire_, cible_) != 0) {
     ok = false;
     erreur_ = errno;
   }
@@ -101,7 +163,7 @@ bool Remplacement::valider(bool ecritOk) {
     return false;
   }
   temporaire_[0] = '\0';
-  synchroniserDossier(chemin_);
+  synchroniserDossier(cible_);
   return true;
 }
 

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#include "app/commun/nombres.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/interface/interface_resp.hpp"
 
@@ -28,38 +30,30 @@ char decalerLettre(char octet, int decalage) {
 }
 
 void decalerTexte(std::span<char> texte, int decalage) {
-  for (char& octet : texte) {
-    if (octet == '\0') return;
-    octet = decalerLettre(octet, decalage);
-  }
+  for (char& octet : texte) octet = decalerLettre(octet, decalage);
 }
 
-std::size_t longueur(std::span<const char> texte) {
-  const auto fin = std::find(texte.begin(), texte.end(), '\0');
-  return static_cast<std::size_t>(fin - texte.begin());
-}
-
+// Mots comparés entiers, octet par octet : un zéro au milieu est un octet comme un autre.
 bool egaux(std::span<const char> a, std::span<const char> b) {
-  const std::size_t n = longueur(a);
-  return n == longueur(b) &&
-         std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // "%s %d" dans le fichier du mot de passe : un mot d'au plus TAILLE_MDP_MAX
-// octets puis un entier de 32 bits, sinon le fichier n'est pas lisible.
-bool lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
-  std::array<char, 64> entier{};
-  if (std::fscanf(flux, "%21s", mot.data()) != 1 || longueur(mot) > TAILLE_MDP_MAX) return false;
-  if (std::fscanf(flux, "%63s", entier.data()) != 1) return false;
-  errno = 0;
-  char* fin = nullptr;
-  const long lu = std::strtol(entier.data(), &fin, 10);
-  if (fin == entier.data() || errno == ERANGE || lu < std::numeric_limits<int>::min() ||
-      lu > std::numeric_limits<int>::max()) {
-    return false;
+// octets, sans zéro, puis un entier de 32 bits, sinon le fichier n'est pas
+// lisible. Rend la longueur du mot, ou -1.
+int lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
+  fichier::Source source(flux);
+  nombres::sauterBlancs(source);
+  std::size_t longueur = 0;
+  for (int c = source.regarder(); c != nombres::kFin && !nombres::estBlanc(c);
+       c = source.regarder()) {
+    if (c == '\0' || longueur == static_cast<std::size_t>(TAILLE_MDP_MAX)) return -1;
+    mot[longueur++] = static_cast<char>(c);
+    source.avancer();
   }
-  decalage = static_cast<int>(lu);
-  return true;
+  nombres::sauterBlancs(source);
+  if (longueur == 0 || !nombres::lireEntier(source, decalage)) return -1;
+  return static_cast<int>(longueur);
 }
 
 // Lignes que la table peut tenir : la capacité annoncée, bornée par la plus
@@ -71,44 +65,46 @@ int placeDansLaTable(int capacite, const Colonnes&... colonnes) {
 
 }  // namespace
 
+namespace {
+
+struct Article {
+  int ref;
+  float poids;
+  float volume;
+  float prix;
+};
+
+constexpr const char* kCatalogue = "du catalogue";
+
+}  // namespace
+
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite) {
-  std::FILE* flux = fichier::ouvrirLecture(FICHIER_ARTICLES);
-  if (flux == nullptr) {
-    console::ecrireErreurSysteme("fopen", errno);
-    return -1;
-  }
-  const int place =
-      std::min({capacite, static_cast<int>(ref.size()), static_cast<int>(poids.size()),
-                static_cast<int>(volume.size()), static_cast<int>(prix.size())});
-  int lignes = 0;
-  int reference = 0;
-  float p = 0;
-  float v = 0;
-  float pu = 0;
-  // Les valeurs du fichier sont gardées telles que fscanf les lit.
-  // NOLINTNEXTLINE(cert-err34-c)
-  while (std::fscanf(flux, "%d %f %f %f", &reference, &p, &v, &pu) == 4) {
-    if (lignes >= place) {
-      console::ecrireErreur("Tableau plein");
-      break;
-    }
-    const auto i = static_cast<std::size_t>(lignes++);
-    ref[i] = reference;
-    poids[i] = p;
-    volume[i] = v;
-    prix[i] = pu;
-  }
-  (void)std::fclose(flux);  // fichier lu seulement
-  return lignes;
+                       std::span<float> prix, int capacite, fichier::Lecture* lecture) {
+  const int place = placeDansLaTable(capacite, ref, poids, volume, prix);
+  return enregistrements::charger<Article>(
+      FICHIER_ARTICLES, place, lecture,
+      [](fichier::Source& source, Article& article) {
+        return enregistrements::champ(source, article.ref) &&
+               enregistrements::champ(source, article.poids) &&
+               enregistrements::champ(source, article.volume) &&
+               enregistrements::champ(source, article.prix);
+      },
+      [&](int ligne, const Article& article) {
+        const auto i = static_cast<std::size_t>(ligne);
+        ref[i] = article.ref;
+        poids[i] = article.poids;
+        volume[i] = article.volume;
+        prix[i] = article.prix;
+      });
 }
 
-void sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                       std::span<const float> volume, std::span<const float> prix, int nb) {
+bool sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                       std::span<const float> volume, std::span<const float> prix, int nb,
+                       fichier::Lecture lecture) {
+  if (!enregistrements::reecriturePermise(FICHIER_ARTICLES, lecture, kCatalogue)) return false;
   fichier::Remplacement remplacement(FICHIER_ARTICLES, fichier::Droits::conserver);
   std::FILE* flux = remplacement.flux();
-  const int lignes = std::min({nb, static_cast<int>(ref.size()), static_cast<int>(poids.size()),
-                               static_cast<int>(volume.size()), static_cast<int>(prix.size())});
+  const int lignes = std::min(nb, placeDansLaTable(nb, ref, poids, volume, prix));
   bool ecrit = flux != nullptr;
   for (int ligne = 0; ligne < lignes && ecrit; ++ligne) {
     const auto i = static_cast<std::size_t>(ligne);
@@ -116,7 +112,10 @@ void sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
         std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
                      static_cast<double>(volume[i]), static_cast<double>(prix[i])) >= 0;
   }
-  if (!remplacement.valider(ecrit)) console::ecrireErreur("\n Problème ouverture ficher\n");
+  if (remplacement.valider(ecrit)) return true;
+  console::ecrireErreur("\n Problème ouverture ficher\n");
+  enregistrements::signalerNonEnregistre(kCatalogue);
+  return false;
 }
 
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n) {
@@ -130,15 +129,16 @@ void chiffrementCesar(std::span<char> texte, int decalage) { decalerTexte(texte,
 void dechiffrerCesar(std::span<char> texte, int decalage) { decalerTexte(texte, decalage); }
 
 int decodageMDP(std::span<char> saisi) {
-  std::FILE* flux = fichier::ouvrirLecture(FICHIER_MDP);
+  int erreur = 0;
+  std::FILE* flux = fichier::ouvrirLecture(FICHIER_MDP, erreur);
   if (flux == nullptr) return -1;
-  std::array<char, TAILLE_SAISIE_MDP> enregistre{};
+  std::array<char, TAILLE_MDP_MAX> enregistre{};
   int decalage = 0;
-  const bool lisible = lireFichierMdp(flux, enregistre, decalage);
+  const int longueur = lireFichierMdp(flux, enregistre, decalage);
   (void)std::fclose(flux);
-  if (!lisible) return -1;
+  if (longueur < 0) return -1;
   dechiffrerCesar(saisi, decalage);
-  return egaux(enregistre, saisi) ? 0 : -2;
+  return egaux(std::span(enregistre).first(static_cast<std::size_t>(longueur)), saisi) ? 0 : -2;
 }
 
 int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
@@ -149,8 +149,8 @@ int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
     return -1;
   }
   chiffrementCesar(mdp, decalage);
-  const int n = static_cast<int>(longueur(mdp));
-  const bool ecrit = std::fprintf(flux, "%.*s %d", n, mdp.data(), decalage) >= 0;
+  const bool ecrit = std::fwrite(mdp.data(), 1, mdp.size(), flux) == mdp.size() &&
+                     std::fprintf(flux, " %d", decalage) >= 0;
   if (!remplacement.valider(ecrit)) {
     console::ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
     return -1;
@@ -161,6 +161,11 @@ int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
 int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int decalage) {
   if (!egaux(premiere, seconde)) {
     console::ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
+    return -1;
+  }
+  // Le fichier ne saurait pas le garder : "%s" s'arrête au zéro.
+  if (std::find(premiere.begin(), premiere.end(), '\0') != premiere.end()) {
+    console::ecrireErreur("\tLe mot de passe ne peut pas contenir d'octet nul !\n");
     return -1;
   }
   return enregistrerMotDePasse(premiere, decalage);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/commun/tableaux.hpp"
+#include "app/core_logic/fichier.hpp"
 
 inline constexpr int TAILLE_MDP_MAX = 20;
 inline constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
@@ -14,13 +15,17 @@ inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
 // à reconnaître un mot trop long, qui ne peut alors égaler aucun mot de passe.
 inline constexpr int TAILLE_SAISIE_MDP = TAILLE_MDP_MAX + 2;
 
+// `lecture` reçoit ce que le chargement a pu lire du fichier ; la sauvegarde ne
+// réécrit pas un fichier lu en partie et rend faux quand rien n'est enregistré.
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite);
-void sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                       std::span<const float> volume, std::span<const float> prix, int nb);
+                       std::span<float> prix, int capacite, fichier::Lecture* lecture = nullptr);
+bool sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                       std::span<const float> volume, std::span<const float> prix, int nb,
+                       fichier::Lecture lecture = fichier::Lecture::entiere);
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n);
 
-// Décalage des lettres jusqu'au zéro final (ou la fin du texte).
+// Les mots sont des suites d'octets de longueur connue : la portée entière est
+// décalée, comparée ou enregistrée.
 void chiffrementCesar(std::span<char> texte, int decalage);
 void dechiffrerCesar(std::span<char> texte, int decalage);
 int decodageMDP(std::span<char> saisi);

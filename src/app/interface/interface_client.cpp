@@ -73,14 +73,15 @@ int lireOuiNon() {
       });
 }
 
-// Un budget dont la simple précision serait infinie fausserait tous les tests
-// et s'afficherait « inf » : il est refusé comme un budget négatif.
+// Les tests du budget se font en simple précision : un budget qui y serait
+// infini fausserait tout, un budget qui y vaudrait 0 (1e-50) serait « pas de
+// budget ». Tous deux sont refusés comme un budget négatif.
 double lireBudget() {
   for (;;) {
     double budget = 0;
-    if (console::lireDouble(budget) && budget > 0 && std::isfinite(static_cast<float>(budget))) {
-      return budget;
-    }
+    if (!console::lireDouble(budget)) budget = 0;
+    const auto simple = static_cast<float>(budget);
+    if (simple > 0 && std::isfinite(simple)) return budget;
     console::viderLigne();
     console::ecrireErreur(
         "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ");
@@ -96,6 +97,21 @@ int lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
     verifInt(reference);
   }
   return reference;
+}
+
+// Une quantité lue par verifInt, tant que la ligne dépasserait le montant que
+// la cagnotte peut suivre.
+int lireQuantite(float prixUnitaire) {
+  int quantite = 0;
+  verifInt(quantite);
+  while (!montantDeLigneAdmis(prixUnitaire, quantite)) {
+    console::ecrireErreur(
+        "\033[31mERREUR : Une ligne du panier ne peut pas dépasser %.2f euros. Veuillez entrer "
+        "une quantité plus petite :\033[0m ",
+        MONTANT_LIGNE_MAX);
+    verifInt(quantite);
+  }
+  return quantite;
 }
 
 bool panierVide(int nb_panier) {
@@ -243,9 +259,11 @@ void global_client() {
   Panier panier{};
   panier.nb = 0;
   session.budget = -1;
+  auto lectureClients = fichier::Lecture::entiere;
   articles.nb =
       chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix, TAILLE_MAX);
-  clients.nb = charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX);
+  clients.nb =
+      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, &lectureClients);
   // Sans client, aucun numéro ne serait jamais accepté.
   if (clients.nb <= 0) {
     console::ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
@@ -264,7 +282,7 @@ void global_client() {
     // L'opération en cours est abandonnée ; les précédentes sont enregistrées
     // comme au choix 9.
   }
-  sauvegarde_clients(clients.num, clients.cagnotte, clients.etat, clients.nb);
+  sauvegarde_clients(clients.num, clients.cagnotte, clients.etat, clients.nb, lectureClients);
   console::ecrire("Au revoir !\n");
 }
 
@@ -371,8 +389,7 @@ void ajouter_article_au_panier(int num_client, std::span<const int> ref,
     article = trouver_index_article(reference, ref, nb_articles);
   }
   console::ecrire("Entrez la quantité : ");
-  int nombre = 0;
-  verifInt(nombre);
+  const int nombre = lireQuantite(prix[rang(article)]);
 
   const int client = trouver_index_client(num_client, num, nb_clients);
   if (client >= 0) {
@@ -409,13 +426,11 @@ void modifier_quantite_article_panier(std::span<int> ref_panier, std::span<int> 
   if (panierVide(nb_panier)) return;
   console::ecrire("Entrez la référence de l'article : ");
   const int reference = lireReferenceDuPanier(ref_panier, nb_panier);
-  console::ecrire("Entrez la quantité : ");
-  int nouvelle = 0;
-  verifInt(nouvelle);
-
   // Seule la première ligne de la référence change.
   const auto ligne = rang(trouver_index_article(reference, ref_panier, nb_panier));
   const int article = trouver_index_article(reference, ref, TAILLE_MAX);
+  console::ecrire("Entrez la quantité : ");
+  const int nouvelle = lireQuantite(article >= 0 ? prix[rang(article)] : 0.0f);
   const int client = trouver_index_client(num_client, num, nb_clients);
   if (article >= 0 && client >= 0) {
     // Écart et produit en simple précision, comme une ligne du panier.

@@ -17,9 +17,11 @@ int lireAuMoinsUn(const char* plainte) {
                                     [plainte] { console::ecrire(plainte); });
 }
 
+// Plus que 0, et aussi une fois écrit à deux décimales : 0.004 serait enregistré 0.00.
 float lireStrictementPositif(const char* plainte) {
-  return console::lireReelAccepte([](float lu) { return lu > 0; },
-                                  [plainte] { console::ecrire(plainte); });
+  return console::lireReelAccepte(
+      [](float lu) { return lu > 0 && !console::nulADeuxDecimales(lu); },
+      [plainte] { console::ecrire(plainte); });
 }
 
 int lireOuiNon(const char* plainte) {
@@ -77,11 +79,14 @@ constexpr std::array<Operation, 12> kOperations = {
 
 constexpr int kQuitter = 12;
 
-void quitter(const TableauArticles& a, const TableauClients& c) {
-  sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb);
-  sauvegarde_clients(c.num, c.cagnotte, c.etat, c.nb);
-  console::ecrire("Sauvegarde des articles effectuée.\n");
-  console::ecrire("Sauvegarde des clients effectuée.\n");
+// Chaque fichier que son chargement n'a pas lu jusqu'au bout est laissé tel
+// quel ; une sauvegarde ne se dit faite que si elle l'est.
+void quitter(const TableauArticles& a, fichier::Lecture lectureArticles, const TableauClients& c,
+             fichier::Lecture lectureClients) {
+  const bool articles = sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, lectureArticles);
+  const bool clients = sauvegarde_clients(c.num, c.cagnotte, c.etat, c.nb, lectureClients);
+  if (articles) console::ecrire("Sauvegarde des articles effectuée.\n");
+  if (clients) console::ecrire("Sauvegarde des clients effectuée.\n");
   console::ecrire("Au revoir !\n");
 }
 
@@ -101,11 +106,12 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
 int affichageConnexion() {
   console::ecrire("Entrer le mot de passe responsable : ");
   std::array<char, TAILLE_SAISIE_MDP> saisi{};
+  std::size_t longueur = 0;
   {
     const console::SaisieMasquee masque;
-    console::lireMot(saisi);
+    longueur = console::lireMot(saisi);
   }
-  switch (decodageMDP(saisi)) {
+  switch (decodageMDP(std::span(saisi).first(longueur))) {
     case 0:
       console::ecrire("+--------------------------------------------+\n");
       console::ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
@@ -155,9 +161,12 @@ void menu_resp(int* choix) {
 void global_resp() {
   TableauArticles articles{};
   TableauClients clients{};
-  articles.nb =
-      chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix, TAILLE_MAX);
-  clients.nb = charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX);
+  auto lectureArticles = fichier::Lecture::entiere;
+  auto lectureClients = fichier::Lecture::entiere;
+  articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
+                                   TAILLE_MAX, &lectureArticles);
+  clients.nb =
+      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, &lectureClients);
   try {
     int choix = 0;
     for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) {
@@ -167,7 +176,7 @@ void global_resp() {
     // L'entrée est finie : le dialogue en cours n'a rien changé, on quitte
     // comme au choix 12.
   }
-  quitter(articles, clients);
+  quitter(articles, lectureArticles, clients, lectureClients);
 }
 
 // --- Articles -----------------------------------------------------------------
@@ -323,7 +332,8 @@ void affichModifMDP() {
       "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t");
   // Un octet de place en plus : un mot gardé de 21 octets était trop long.
   std::array<char, TAILLE_SAISIE_MDP> premiere{};
-  if (lireMotMasque(premiere) > static_cast<std::size_t>(TAILLE_MDP_MAX)) {
+  const std::size_t longueur = lireMotMasque(premiere);
+  if (longueur > static_cast<std::size_t>(TAILLE_MDP_MAX)) {
     console::ecrire("\t /!/ Mot de passe trop long /!/ \n");
     return;
   }
@@ -331,12 +341,13 @@ void affichModifMDP() {
   // Plus long que 20 octets, le second mot diffère forcément du premier :
   // ses 21 premiers octets suffisent à la comparaison.
   std::array<char, TAILLE_SAISIE_MDP> seconde{};
-  lireMotMasque(seconde);
+  const std::size_t longueurSeconde = lireMotMasque(seconde);
   console::ecrire("\t Veuillez entrer le nouveau décalage\n");
   const int decalage =
       console::lireEntierAccepte([](int lu) { return lu >= 0; },
                                  [] { console::ecrire("\t Veuillez entrer un nombre valide : "); });
-  if (verifModifMDP(premiere, seconde, decalage) != 0) {
+  if (verifModifMDP(std::span(premiere).first(longueur), std::span(seconde).first(longueurSeconde),
+                    decalage) != 0) {
     console::ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
     return;
   }
