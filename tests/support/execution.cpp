@@ -50,17 +50,19 @@ void effacerArbre(const std::string& chemin) {
   ::dup2(sortie, STDOUT_FILENO);
   ::dup2(lancement.fluxMeles ? sortie : erreur, STDERR_FILENO);
   if (lancement.limiteFichierNulle) {
-    ::signal(SIGXFSZ, SIG_IGN);
     rlimit limite{0, 0};
     ::setrlimit(RLIMIT_FSIZE, &limite);
   }
-  ::signal(SIGPIPE, SIG_DFL);
-  std::vector<std::string> mots = lancement.prefixe;
-  if (mots.empty()) {
-    if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
-      std::istringstream flux(lanceur);
-      for (std::string mot; flux >> mot;) mots.push_back(mot);
-    }
+  // Le programme part des réglages d'un lancement ordinaire, quels que soient
+  // ceux de l'essai (ctest lancé en tâche de fond ignore SIGINT, par exemple).
+  for (const int numero : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) ::signal(numero, SIG_DFL);
+  sigset_t aucun;
+  sigemptyset(&aucun);
+  ::sigprocmask(SIG_SETMASK, &aucun, nullptr);
+  std::vector<std::string> mots;
+  if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
+    std::istringstream flux(lanceur);
+    for (std::string mot; flux >> mot;) mots.push_back(mot);
   }
   mots.push_back(programme());
   std::vector<char*> arguments;
@@ -70,21 +72,31 @@ void effacerArbre(const std::string& chemin) {
   ::_exit(127);
 }
 
-Fichiers lireDossier(const std::string& dossier, std::map<std::string, mode_t>& droits) {
-  Fichiers fichiers;
-  DIR* flux = ::opendir(dossier.c_str());
-  if (flux == nullptr) return fichiers;
-  while (dirent* entree = ::readdir(flux)) {
-    const std::string nom = entree->d_name;
-    const std::string chemin = dossier + "/" + nom;
-    struct stat etat {};
-    if (::lstat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode)) continue;
-    fichiers[nom] = lireFichier(chemin).value_or("");
-    droits[nom] = etat.st_mode & 07777;
-  }
-  ::closedir(flux);
-  return fichiers;
+void fermer(int& descripteur) {
+  if (descripteur >= 0) ::close(descripteur);
+  descripteur = -1;
 }
+
+// Deux bouts de tube fermés à la destruction, pour ne rien laisser ouvert si
+// le lancement échoue en chemin. O_CLOEXEC : un autre programme lancé en même
+// temps n'en hérite pas (sinon la fin de son entrée ne viendrait jamais).
+struct Tube {
+  int bouts[2] = {-1, -1};
+  Tube() {
+    if (::pipe2(bouts, O_CLOEXEC) != 0) echec("pipe");
+  }
+  ~Tube() {
+    fermer(bouts[0]);
+    fermer(bouts[1]);
+  }
+  Tube(const Tube&) = delete;
+  Tube& operator=(const Tube&) = delete;
+  int prendre(int bout) {
+    const int descripteur = bouts[bout];
+    bouts[bout] = -1;
+    return descripteur;
+  }
+};
 
 }  // namespace
 
@@ -114,113 +126,167 @@ std::optional<std::string> lireFichier(const std::string& chemin) {
   return contenu.str();
 }
 
-Resultat lancer(const Lancement& lancement) {
-  DossierTemporaire travail;
-  const std::string donnee = travail.chemin() + "/donnee";
-  if (!lancement.sansDossierDonnee) {
-    if (::mkdir(donnee.c_str(), 0755) != 0) echec("mkdir");
-    for (const auto& [nom, contenu] : lancement.avant) ecrireFichier(donnee + "/" + nom, contenu);
-    for (const auto& [nom, droits] : lancement.droitsAvant)
-      ::chmod((donnee + "/" + nom).c_str(), droits);
-    for (const std::string& nom : lancement.dossiersDansDonnee)
-      ::mkdir((donnee + "/" + nom).c_str(), 0755);
+Fichiers lireDossier(const std::string& dossier) {
+  Fichiers fichiers;
+  DIR* flux = ::opendir(dossier.c_str());
+  if (flux == nullptr) return fichiers;
+  while (dirent* entree = ::readdir(flux)) {
+    const std::string nom = entree->d_name;
+    struct stat etat {};
+    if (::lstat((dossier + "/" + nom).c_str(), &etat) != 0 || !S_ISREG(etat.st_mode)) continue;
+    fichiers[nom] = lireFichier(dossier + "/" + nom).value_or("");
   }
+  ::closedir(flux);
+  return fichiers;
+}
 
-  int entree[2], sortie[2], erreur[2];
-  if (::pipe(entree) != 0 || ::pipe(sortie) != 0 || ::pipe(erreur) != 0) echec("pipe");
+void preparerDossier(const Lancement& lancement, const std::string& dossier) {
+  const std::string donnee = dossier + "/donnee";
+  if (::mkdir(donnee.c_str(), 0755) != 0) echec("mkdir");
+  for (const auto& [nom, contenu] : lancement.avant) ecrireFichier(donnee + "/" + nom, contenu);
+  for (const std::string& nom : lancement.dossiersDansDonnee) {
+    if (::mkdir((donnee + "/" + nom).c_str(), 0755) != 0) echec("mkdir " + nom);
+  }
+  if (lancement.preparer) lancement.preparer(donnee);
+}
+
+Execution::Execution(const Lancement& lancement, const std::string& dossier)
+    : lancement_(lancement), dossier_(dossier) {
+  Tube entree, sortie, erreur;
+  int lue = entree.bouts[0];
+  Tube fichier;  // seul son premier bout sert : le fichier de l'entrée
   if (!lancement.fichierEntree.empty()) {
-    const int fichier = ::open(lancement.fichierEntree.c_str(), O_RDONLY);
-    if (fichier < 0) echec("open " + lancement.fichierEntree);
-    ::close(entree[0]);
-    entree[0] = fichier;
+    fichier.bouts[0] = ::open(lancement.fichierEntree.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fichier.bouts[0] < 0) echec("open " + lancement.fichierEntree);
+    lue = fichier.bouts[0];
   }
-  const pid_t pid = ::fork();
-  if (pid < 0) echec("fork");
-  if (pid == 0) {
-    ::close(entree[1]);
-    ::close(sortie[0]);
-    ::close(erreur[0]);
-    enfant(lancement, travail.chemin(), entree[0], sortie[1], erreur[1]);
-  }
-  ::close(entree[0]);
-  ::close(sortie[1]);
-  ::close(erreur[1]);
-  ::fcntl(entree[1], F_SETFL, O_NONBLOCK);
+  limite_ = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
+  derniereSortie_ = std::chrono::steady_clock::now();
   ::signal(SIGPIPE, SIG_IGN);
+  pid_ = ::fork();
+  if (pid_ < 0) echec("fork");
+  if (pid_ == 0) enfant(lancement, dossier, lue, sortie.bouts[1], erreur.bouts[1]);
+  if (lancement.fichierEntree.empty()) entree_ = entree.prendre(1);
+  sorties_[0] = sortie.prendre(0);
+  sorties_[1] = erreur.prendre(0);
+  if (entree_ >= 0) ::fcntl(entree_, F_SETFL, O_NONBLOCK);
+}
 
-  Resultat resultat;
-  std::size_t envoye = 0;
-  int aEcrire = entree[1];
-  if (!lancement.fichierEntree.empty()) {
-    ::close(aEcrire);
-    aEcrire = -1;
+Execution::~Execution() {
+  fermer(entree_);
+  fermer(sorties_[0]);
+  fermer(sorties_[1]);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
-  if (aEcrire >= 0 && lancement.entree.empty() && !lancement.tuerQuandIlAttendMs) {
-    ::close(aEcrire);
-    aEcrire = -1;
-  }
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
-  auto derniereSortie = std::chrono::steady_clock::now();
-  bool tue = false;
-  bool sortieOuverte = true;
-  bool erreurOuverte = true;
+}
+
+void Execution::lire(int flux) {
   char morceau[1 << 16];
-  while (sortieOuverte || erreurOuverte) {
-    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           limite - std::chrono::steady_clock::now())
-                           .count();
-    if (reste <= 0) {
-      resultat.tempsDepasse = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    const bool toutEnvoye = envoye == lancement.entree.size();
-    if (lancement.tuerQuandIlAttendMs && toutEnvoye && !tue &&
-        std::chrono::steady_clock::now() - derniereSortie >
-            std::chrono::milliseconds(*lancement.tuerQuandIlAttendMs)) {
-      ::kill(pid, SIGKILL);
-      tue = true;
-    }
-    pollfd attente[3] = {{sortieOuverte ? sortie[0] : -1, POLLIN, 0},
-                         {erreurOuverte ? erreur[0] : -1, POLLIN, 0},
-                         {envoye < lancement.entree.size() ? aEcrire : -1, POLLOUT, 0}};
-    const int attenteMs = lancement.tuerQuandIlAttendMs ? 20 : static_cast<int>(reste);
-    if (::poll(attente, 3, attenteMs) < 0 && errno != EINTR) echec("poll");
-    for (int i = 0; i < 2; ++i) {
-      if ((attente[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      const ssize_t lus = ::read(attente[i].fd, morceau, sizeof morceau);
-      if (lus > 0) {
-        derniereSortie = std::chrono::steady_clock::now();
-        (i == 0 ? resultat.sortie : resultat.erreur).append(morceau, static_cast<std::size_t>(lus));
-      } else {
-        (i == 0 ? sortieOuverte : erreurOuverte) = false;
-      }
-    }
-    if (aEcrire >= 0 && envoye < lancement.entree.size() &&
-        (attente[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-      const ssize_t ecrits =
-          ::write(aEcrire, lancement.entree.data() + envoye,
-                  std::min<std::size_t>(lancement.entree.size() - envoye, 1 << 16));
-      if (ecrits > 0) envoye += static_cast<std::size_t>(ecrits);
-      if (ecrits < 0 && errno != EAGAIN) envoye = lancement.entree.size();
-      if (envoye == lancement.entree.size() && !lancement.tuerQuandIlAttendMs) {
-        ::close(aEcrire);
-        aEcrire = -1;
-      }
-    }
+  const ssize_t lus = ::read(sorties_[flux], morceau, sizeof morceau);
+  if (lus <= 0) {
+    fermer(sorties_[flux]);
+    return;
   }
-  if (aEcrire >= 0) ::close(aEcrire);
-  ::close(sortie[0]);
-  ::close(erreur[0]);
+  derniereSortie_ = std::chrono::steady_clock::now();
+  std::string& texte = flux == 0 ? resultat_.sortie : resultat_.erreur;
+  texte.append(morceau, static_cast<std::size_t>(lus));
+  // Comme un lecteur qui s'en va : le programme écrit ensuite dans le vide.
+  if (flux == 0 && lancement_.fermerSortieApres && texte.size() >= *lancement_.fermerSortieApres) {
+    texte.resize(*lancement_.fermerSortieApres);
+    fermer(sorties_[0]);
+  }
+}
+
+void Execution::ecrire() {
+  const std::string& texte = lancement_.entree;
+  const ssize_t ecrits = ::write(entree_, texte.data() + envoye_,
+                                 std::min<std::size_t>(texte.size() - envoye_, 1 << 16));
+  if (ecrits > 0) envoye_ += static_cast<std::size_t>(ecrits);
+  // Le programme ne lit plus : le reste ne partira jamais.
+  if (ecrits < 0 && errno != EAGAIN) envoye_ = texte.size();
+}
+
+bool Execution::pomper(std::optional<int> silenceMs) {
+  while (sorties_[0] >= 0 || sorties_[1] >= 0) {
+    const auto maintenant = std::chrono::steady_clock::now();
+    if (maintenant >= limite_) {
+      resultat_.tempsDepasse = true;
+      ::kill(pid_, SIGKILL);
+      return false;
+    }
+    const bool toutEnvoye = envoye_ == lancement_.entree.size();
+    if (toutEnvoye && fermerApresEnvoi_) fermer(entree_);
+    if (silenceMs && toutEnvoye &&
+        maintenant - derniereSortie_ > std::chrono::milliseconds(*silenceMs)) {
+      return true;
+    }
+    pollfd attente[3] = {{sorties_[0], POLLIN, 0},
+                         {sorties_[1], POLLIN, 0},
+                         {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
+    const auto reste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - maintenant).count();
+    const int attenteMs = silenceMs ? 20 : static_cast<int>(std::min<long long>(reste, 1000));
+    if (::poll(attente, 3, attenteMs) < 0 && errno != EINTR) echec("poll");
+    for (int flux = 0; flux < 2; ++flux) {
+      if ((attente[flux].revents & (POLLIN | POLLHUP | POLLERR)) != 0) lire(flux);
+    }
+    if ((attente[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) ecrire();
+  }
+  return true;
+}
+
+void Execution::signaler(int numero) const { ::kill(pid_, numero); }
+
+void Execution::fermerEntree() {
+  fermerApresEnvoi_ = true;
+  if (envoye_ == lancement_.entree.size()) fermer(entree_);
+}
+
+Resultat Execution::recolter() {
+  if (!resultat_.tempsDepasse) pomper();
+  fermer(entree_);
+  fermer(sorties_[0]);
+  fermer(sorties_[1]);
+  // Ses sorties fermées (ou la sortie standard lâchée), le programme peut
+  // encore écrire ses fichiers : on l'attend, dans le temps permis.
   int etat = 0;
   rusage usage{};
-  while (::wait4(pid, &etat, 0, &usage) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t fini = ::wait4(pid_, &etat, WNOHANG, &usage);
+    if (fini == pid_) break;
+    if (fini < 0 && errno != EINTR) echec("wait4");
+    if (std::chrono::steady_clock::now() >= limite_ && !resultat_.tempsDepasse) {
+      resultat_.tempsDepasse = true;
+      ::kill(pid_, SIGKILL);
+    }
+    ::usleep(1000);
   }
-  resultat.memoireMaxKo = usage.ru_maxrss;
-  if (WIFEXITED(etat)) resultat.statut = WEXITSTATUS(etat);
-  if (WIFSIGNALED(etat)) resultat.signal = WTERMSIG(etat);
-  resultat.apres = lireDossier(donnee, resultat.droitsApres);
-  return resultat;
+  pid_ = -1;
+  resultat_.memoireMaxKo = usage.ru_maxrss;
+  if (WIFEXITED(etat)) resultat_.statut = WEXITSTATUS(etat);
+  if (WIFSIGNALED(etat)) resultat_.signal = WTERMSIG(etat);
+  resultat_.apres = lireDossier(dossier_ + "/donnee");
+  return resultat_;
+}
+
+Resultat lancer(const Lancement& lancement) {
+  std::optional<DossierTemporaire> neuf;
+  std::string dossier = lancement.dossier;
+  if (dossier.empty()) {
+    neuf.emplace();
+    dossier = neuf->chemin();
+    preparerDossier(lancement, dossier);
+  }
+  Execution execution(lancement, dossier);
+  if (lancement.interrompre) {
+    execution.pomper(lancement.interrompre->silenceMs);
+    execution.signaler(lancement.interrompre->signal);
+  }
+  execution.fermerEntree();
+  return execution.recolter();
 }
 
 std::string visible(const std::string& octets) {
