@@ -12,6 +12,7 @@
 #include "app/commun/tableaux.hpp"
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
+#include "support/table.hpp"
 
 namespace {
 
@@ -131,9 +132,7 @@ essai::Fichiers donneesApres(const std::string& avant, const std::string& apres)
   return donnees(registre);
 }
 
-class Client : public testing::TestWithParam<Cas> {};
-
-TEST_P(Client, Cas) { essai::verifier(GetParam()); }
+TABLE_DE_CAS(Client)
 
 // --- Une visite complète ------------------------------------------------------
 
@@ -197,8 +196,7 @@ const std::vector<Cas> kVisite = {
      .apres = donneesApres("12 3.50 0\n", "12 3.00 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Visite, Client, testing::ValuesIn(kVisite),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Visite, Client, kVisite);
 
 // --- Mise en place de la session et menu -------------------------------------
 
@@ -276,8 +274,7 @@ const std::vector<Cas> kSession = {
      .apres = donneesApres("12 3.50 0\n", "12 3.55 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Session, Client, testing::ValuesIn(kSession),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Session, Client, kSession);
 
 // --- Récapitulatif et avertissements -------------------------------------------
 
@@ -419,8 +416,7 @@ const std::vector<Cas> kRecap = {
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recapitulatif, Client, testing::ValuesIn(kRecap),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Recapitulatif, Client, kRecap);
 
 // --- Édition du panier et cagnotte --------------------------------------------
 
@@ -562,8 +558,7 @@ const std::vector<Cas> kPanier = {
          essai::Fichiers{{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 5.01 0\n"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Panier, Client, testing::ValuesIn(kPanier),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Panier, Client, kPanier);
 
 // --- Passage en caisse ----------------------------------------------------------
 
@@ -745,8 +740,7 @@ const std::vector<Cas> kCaisse = {
      .apres = donnees()},
 };
 
-INSTANTIATE_TEST_SUITE_P(Caisse, Client, testing::ValuesIn(kCaisse),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Caisse, Client, kCaisse);
 
 // --- Fin de l'entrée ---------------------------------------------------------
 
@@ -802,8 +796,7 @@ const std::vector<Cas> kFinDeSaisie = {
      .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(FinDeSaisie, Client, testing::ValuesIn(kFinDeSaisie),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(FinDeSaisie, Client, kFinDeSaisie);
 
 // --- Cas sans issue ------------------------------------------------------------
 
@@ -886,8 +879,7 @@ const std::vector<Cas> kSansIssue = {
     panierPlein(),
 };
 
-INSTANTIATE_TEST_SUITE_P(SansIssue, Client, testing::ValuesIn(kSansIssue),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(SansIssue, Client, kSansIssue);
 
 // --- supprimer_article, hors du programme ---------------------------------------
 
