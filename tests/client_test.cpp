@@ -12,6 +12,7 @@
 #include "app/commun/tableaux.hpp"
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
+#include "support/table.hpp"
 
 namespace {
 
@@ -88,6 +89,30 @@ std::string recap(const std::string& lignes, const std::string& fin) {
   return kEntete + lignes + fin;
 }
 
+// Les totaux sous les lignes du récapitulatif.
+std::string totaux(const char* prix, const char* cagnotte, const char* volume, const char* charge) {
+  return std::string("Prix total à payer: ") + prix + " euros\n" + "Cagnotte totale : " + cagnotte +
+         " euros\n" + "Volume utilise : " + volume + " litres\n" + "Charge Actuelle: " + charge +
+         " kg\n";
+}
+
+// Le début de la caisse : le total, le budget s'il y en a un, et la cagnotte,
+// qui ne paraît que pour une carte à l'état 0.
+struct DebutCaisse {
+  const char* total;
+  const char* budget = nullptr;
+  const char* cagnotte = nullptr;
+};
+
+std::string caisse(const DebutCaisse& debut) {
+  std::string texte = std::string("Prix total à payer: ") + debut.total + " euros\n";
+  if (debut.budget != nullptr) texte += std::string("Budget : ") + debut.budget + " euros\n";
+  if (debut.cagnotte != nullptr) {
+    texte += std::string("Cagnotte totale : ") + debut.cagnotte + " euros\n";
+  }
+  return texte;
+}
+
 // Une addition : les deux invites, la liste des références, le récapitulatif.
 std::string ajout(const std::string& contenu, const std::string& recapitulatif) {
   return kInvitesAjout + contenu + recapitulatif;
@@ -95,11 +120,7 @@ std::string ajout(const std::string& contenu, const std::string& recapitulatif) 
 
 // L'ajout de 3 de l'article 1 (10.00) à un client dont la cagnotte passe de 3.50 à 6.50.
 const std::string kAjoutTroisDe1 =
-    ajout("Contenu du panier : 1 \n", recap(kLigne1x3,
-                                            "Prix total à payer: 30.00 euros\n"
-                                            "Cagnotte totale : 6.50 euros\n"
-                                            "Volume utilise : 6.00 litres\n"
-                                            "Charge Actuelle: 4.50 kg\n"));
+    ajout("Contenu du panier : 1 \n", recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50")));
 
 // --- Données ----------------------------------------------------------------
 
@@ -131,9 +152,7 @@ essai::Fichiers donneesApres(const std::string& avant, const std::string& apres)
   return donnees(registre);
 }
 
-class Client : public testing::TestWithParam<Cas> {};
-
-TEST_P(Client, Cas) { essai::verifier(GetParam()); }
+TABLE_DE_CAS(Client)
 
 // --- Une visite complète ------------------------------------------------------
 
@@ -150,55 +169,36 @@ const std::vector<Cas> kVisite = {
                "6\n"
                "3\n10\n1\n"
                "9\n1\n0.55\n",
-     .sortie = kAvecBudget + kMenu + kAjoutTroisDe1 + kMenu +
-               ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x2,
-                                                         "Prix total à payer: 36.60 euros\n"
-                                                         "Cagnotte totale : 7.16 euros\n"
-                                                         "Volume utilise : 8.00 litres\n"
-                                                         "Charge Actuelle: 14.50 kg\n")) +
-               kMenu +
-               // Le volume atteint tout juste 10 litres : pas d'avertissement pour lui.
-               ajout("Contenu du panier : 1 2 1 \n",
-                     recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
-                           "Prix total à payer: 46.60 euros\n"
-                           "Cagnotte totale : 8.16 euros\n"
-                           "Volume utilise : 10.00 litres\n"
-                           "Charge Actuelle: 16.00 kg\n"
-                           "Attention : \n"
-                           "Dépassement du budget autorisé de 6.60 euros.\n")) +
-               kMenu +
+     .sortie =
+         kAvecBudget + kMenu + kAjoutTroisDe1 + kMenu +
+         ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x2,
+                                                   totaux("36.60", "7.16", "8.00", "14.50"))) +
+         kMenu +
+         // Le volume atteint tout juste 10 litres : pas d'avertissement pour lui.
+         ajout("Contenu du panier : 1 2 1 \n",
                recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
-                     "Prix total à payer: 46.60 euros\n"
-                     "Cagnotte totale : 8.16 euros\n"
-                     "Volume utilise : 10.00 litres\n"
-                     "Charge Actuelle: 16.00 kg\n"
-                     "Attention : \n"
-                     "Dépassement du budget autorisé de 6.60 euros.\n") +
-               kMenu + kInvitesAjout + kModifiee +
-               // La première ligne de 1 (passée à 2) part ; l'autre reste.
-               kMenu + kInviteSuppression + kSupprime +
-               recap(std::string(kLigne2x2) + kLigne1x1,
-                     "Prix total à payer: 16.60 euros\n"
-                     "Cagnotte totale : 5.16 euros\n"
-                     "Volume utilise : 4.00 litres\n"
-                     "Charge Actuelle: 11.50 kg\n") +
-               kMenu + kReinitialise + kMenu +
-               ajout("Contenu du panier : 10 \n", recap(kLigne10x1,
-                                                        "Prix total à payer: 0.50 euros\n"
-                                                        "Cagnotte totale : 3.55 euros\n"
-                                                        "Volume utilise : 4.00 litres\n"
-                                                        "Charge Actuelle: 10.00 kg\n")) +
-               kMenu +
-               "Prix total à payer: 0.50 euros\n"
-               "Budget : 40.00 euros\n"
-               "Cagnotte totale : 3.55 euros\n" +
-               kQuestionCagnotte + kInviteMontant + kDeduit +
-               "Il vous reste 3.00 euros dans votre cagnotte.\n" + kAuRevoir,
+                     totaux("46.60", "8.16", "10.00", "16.00") +
+                         "Attention : \n"
+                         "Dépassement du budget autorisé de 6.60 euros.\n")) +
+         kMenu +
+         recap(std::string(kLigne1x3) + kLigne2x2 + kLigne1x1,
+               totaux("46.60", "8.16", "10.00", "16.00") +
+                   "Attention : \n"
+                   "Dépassement du budget autorisé de 6.60 euros.\n") +
+         kMenu + kInvitesAjout + kModifiee +
+         // La première ligne de 1 (passée à 2) part ; l'autre reste.
+         kMenu + kInviteSuppression + kSupprime +
+         recap(std::string(kLigne2x2) + kLigne1x1, totaux("16.60", "5.16", "4.00", "11.50")) +
+         kMenu + kReinitialise + kMenu +
+         ajout("Contenu du panier : 10 \n",
+               recap(kLigne10x1, totaux("0.50", "3.55", "4.00", "10.00"))) +
+         kMenu + caisse({.total = "0.50", .budget = "40.00", .cagnotte = "3.55"}) +
+         kQuestionCagnotte + kInviteMontant + kDeduit +
+         "Il vous reste 3.00 euros dans votre cagnotte.\n" + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 3.00 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Visite, Client, testing::ValuesIn(kVisite),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Visite, Client, kVisite);
 
 // --- Mise en place de la session et menu -------------------------------------
 
@@ -207,9 +207,7 @@ const std::vector<Cas> kSession = {
      .avant = donnees(),
      .entree = "2\n99\n-3\nabc\n12\n2\nabc\n1\n0\n-5\nabc\n1e39\n3.5e38\n25\n-1\n0\n0\n9\n0\n",
      .sortie = kAvecBudget + kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Budget : 25.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
+               caisse({.total = "0.00", .budget = "25.00", .cagnotte = "3.50"}) +
                kQuestionCagnotte + kAuRevoir,
      .erreur = std::string(kErreurNumero) + kErreurEntier + kErreurEntier + kErreurOuiNon +
                kErreurOuiNon + kErreurBudget + kErreurBudget + kErreurBudget + kErreurBudget +
@@ -221,26 +219,17 @@ const std::vector<Cas> kSession = {
      .entree = "2 12\n1.5\n100\n100\n3 1\n1\n9\n0\n",
      .sortie = kAvecBudget + kMenu +
                ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x1,
-                           "Prix total à payer: 10.00 euros\n"
-                           "Cagnotte totale : 4.50 euros\n"
-                           "Volume utilise : 2.00 litres\n"
-                           "Charge Actuelle: 1.50 kg\n"
-                           "Attention : \n"
-                           "Dépassement du budget autorisé de 9.50 euros.\n")) +
-               kMenu +
-               "Prix total à payer: 10.00 euros\n"
-               "Budget : 0.50 euros\n"
-               "Cagnotte totale : 4.50 euros\n"
-               "Attention : Dépassement du budget autorisé de 9.50 euros.\n" +
-               kPasAssez + kQuestionCagnotte + kAuRevoir,
+                     recap(kLigne1x1, totaux("10.00", "4.50", "2.00", "1.50") +
+                                          "Attention : \n"
+                                          "Dépassement du budget autorisé de 9.50 euros.\n")) +
+               kMenu + caisse({.total = "10.00", .budget = "0.50", .cagnotte = "4.50"}) +
+               "Attention : Dépassement du budget autorisé de 9.50 euros.\n" + kPasAssez +
+               kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 4.50 0\n")},
     {.nom = "choix_refuses_sans_reafficher_le_menu_et_choix_zero",
      .avant = donnees(),
      .entree = "2\n12\n0\n5\n5\n7\n8\n10\n-1\nabc\n\n0\n9\n0\n",
-     .sortie = kSansBudget + kMenu + kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
+     .sortie = kSansBudget + kMenu + kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) +
                kQuestionCagnotte + kAuRevoir,
      .erreur =
          std::string(kErreurChoix) + kErreurChoix + kErreurChoix + kErreurChoix + kErreurChoix,
@@ -254,30 +243,22 @@ const std::vector<Cas> kSession = {
                "\t 1\t  1.50\t  2.00\t  10.00\n\n"
                "\t 2\t  5.00\t  1.00\t  3.30\n\n"
                "\t 10\t  10.00\t  4.00\t  0.50\n\n" +
-               kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+               kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte +
+               kAuRevoir,
      .apres = donnees()},
     // "3 10" : la référence est prise sur la ligne du choix, sans attendre.
     {.nom = "choix_trois_suivi_de_la_reference_sur_la_meme_ligne",
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3 10\n1\n9\n0\n",
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 10 \n", recap(kLigne10x1,
-                                                        "Prix total à payer: 0.50 euros\n"
-                                                        "Cagnotte totale : 3.55 euros\n"
-                                                        "Volume utilise : 4.00 litres\n"
-                                                        "Charge Actuelle: 10.00 kg\n")) +
-               kMenu +
-               "Prix total à payer: 0.50 euros\n"
-               "Cagnotte totale : 3.55 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+               ajout("Contenu du panier : 10 \n",
+                     recap(kLigne10x1, totaux("0.50", "3.55", "4.00", "10.00"))) +
+               kMenu + caisse({.total = "0.50", .cagnotte = "3.55"}) + kQuestionCagnotte +
+               kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 3.55 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Session, Client, testing::ValuesIn(kSession),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Session, Client, kSession);
 
 // --- Récapitulatif et avertissements -------------------------------------------
 
@@ -292,24 +273,16 @@ const std::vector<Cas> kRecap = {
      .avant = donnees(),
      .entree = entreeSansBudget("100", "12", "3\n10\n1\n3\n2\n2\n"),
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 10 \n", recap(kLigne10x1,
-                                                        "Prix total à payer: 0.50 euros\n"
-                                                        "Cagnotte totale : 3.55 euros\n"
-                                                        "Volume utilise : 4.00 litres\n"
-                                                        "Charge Actuelle: 10.00 kg\n")) +
+               ajout("Contenu du panier : 10 \n",
+                     recap(kLigne10x1, totaux("0.50", "3.55", "4.00", "10.00"))) +
                kMenu +
                ajout("Contenu du panier : 10 2 \n",
                      recap(std::string(kLigne10x1) + kLigne2x2,
-                           "Prix total à payer: 7.10 euros\n"
-                           "Cagnotte totale : 4.21 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 20.00 kg\n"
-                           "Attention : \n"
-                           "Dépassement de la charge autorisée de 8.00 kg.\n")) +
-               kMenu +
-               "Prix total à payer: 7.10 euros\n"
-               "Cagnotte totale : 4.21 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+                           totaux("7.10", "4.21", "6.00", "20.00") +
+                               "Attention : \n"
+                               "Dépassement de la charge autorisée de 8.00 kg.\n")) +
+               kMenu + caisse({.total = "7.10", .cagnotte = "4.21"}) + kQuestionCagnotte +
+               kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 4.21 0\n")},
     // Pour 4 kg : un avertissement par ligne, avec l'excès atteint à cette ligne.
     {.nom = "charge_quatre_deux_avertissements_de_six_puis_seize",
@@ -317,36 +290,24 @@ const std::vector<Cas> kRecap = {
      .entree = entreeSansBudget("100", "4", "3\n10\n1\n3\n2\n2\n1\n"),
      .sortie = kSansBudget + kMenu +
                ajout("Contenu du panier : 10 \n",
-                     recap(kLigne10x1,
-                           "Prix total à payer: 0.50 euros\n"
-                           "Cagnotte totale : 3.55 euros\n"
-                           "Volume utilise : 4.00 litres\n"
-                           "Charge Actuelle: 10.00 kg\n"
-                           "Attention : \n"
-                           "Dépassement de la charge autorisée de 6.00 kg.\n")) +
+                     recap(kLigne10x1, totaux("0.50", "3.55", "4.00", "10.00") +
+                                           "Attention : \n"
+                                           "Dépassement de la charge autorisée de 6.00 kg.\n")) +
                kMenu +
                ajout("Contenu du panier : 10 2 \n",
                      recap(std::string(kLigne10x1) + kLigne2x2,
-                           "Prix total à payer: 7.10 euros\n"
-                           "Cagnotte totale : 4.21 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 20.00 kg\n"
-                           "Attention : \n"
-                           "Dépassement de la charge autorisée de 6.00 kg.\n"
-                           "Dépassement de la charge autorisée de 16.00 kg.\n")) +
+                           totaux("7.10", "4.21", "6.00", "20.00") +
+                               "Attention : \n"
+                               "Dépassement de la charge autorisée de 6.00 kg.\n"
+                               "Dépassement de la charge autorisée de 16.00 kg.\n")) +
                kMenu +
                recap(std::string(kLigne10x1) + kLigne2x2,
-                     "Prix total à payer: 7.10 euros\n"
-                     "Cagnotte totale : 4.21 euros\n"
-                     "Volume utilise : 6.00 litres\n"
-                     "Charge Actuelle: 20.00 kg\n"
-                     "Attention : \n"
-                     "Dépassement de la charge autorisée de 6.00 kg.\n"
-                     "Dépassement de la charge autorisée de 16.00 kg.\n") +
-               kMenu +
-               "Prix total à payer: 7.10 euros\n"
-               "Cagnotte totale : 4.21 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+                     totaux("7.10", "4.21", "6.00", "20.00") +
+                         "Attention : \n"
+                         "Dépassement de la charge autorisée de 6.00 kg.\n"
+                         "Dépassement de la charge autorisée de 16.00 kg.\n") +
+               kMenu + caisse({.total = "7.10", .cagnotte = "4.21"}) + kQuestionCagnotte +
+               kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 4.21 0\n")},
     // Une ligne qui passe les trois limites, puis la même référence en quantité 0 :
     // ordre charge, volume, budget, et les limites déjà passées se répètent.
@@ -355,33 +316,23 @@ const std::vector<Cas> kRecap = {
      .entree = "2\n12\n1\n5\n1\n1\n3\n1\n1\n3\n1\n0\n9\n0\n",
      .sortie = kAvecBudget + kMenu +
                ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x1,
-                           "Prix total à payer: 10.00 euros\n"
-                           "Cagnotte totale : 4.50 euros\n"
-                           "Volume utilise : 2.00 litres\n"
-                           "Charge Actuelle: 1.50 kg\n"
-                           "Attention : \n"
-                           "Dépassement de la charge autorisée de 0.50 kg.\n"
-                           "Dépassement du volume autorisé de 1.00 litres.\n"
-                           "Dépassement du budget autorisé de 5.00 euros.\n")) +
+                     recap(kLigne1x1, totaux("10.00", "4.50", "2.00", "1.50") +
+                                          "Attention : \n"
+                                          "Dépassement de la charge autorisée de 0.50 kg.\n"
+                                          "Dépassement du volume autorisé de 1.00 litres.\n"
+                                          "Dépassement du budget autorisé de 5.00 euros.\n")) +
                kMenu +
                ajout("Contenu du panier : 1 1 \n",
                      recap(std::string(kLigne1x1) + kLigne1x0,
-                           "Prix total à payer: 10.00 euros\n"
-                           "Cagnotte totale : 4.50 euros\n"
-                           "Volume utilise : 2.00 litres\n"
-                           "Charge Actuelle: 1.50 kg\n"
-                           "Attention : \n"
-                           "Dépassement de la charge autorisée de 0.50 kg.\n"
-                           "Dépassement du volume autorisé de 1.00 litres.\n"
-                           "Dépassement du budget autorisé de 5.00 euros.\n"
-                           "Dépassement de la charge autorisée de 0.50 kg.\n"
-                           "Dépassement du volume autorisé de 1.00 litres.\n"
-                           "Dépassement du budget autorisé de 5.00 euros.\n")) +
-               kMenu +
-               "Prix total à payer: 10.00 euros\n"
-               "Budget : 5.00 euros\n"
-               "Cagnotte totale : 4.50 euros\n"
+                           totaux("10.00", "4.50", "2.00", "1.50") +
+                               "Attention : \n"
+                               "Dépassement de la charge autorisée de 0.50 kg.\n"
+                               "Dépassement du volume autorisé de 1.00 litres.\n"
+                               "Dépassement du budget autorisé de 5.00 euros.\n"
+                               "Dépassement de la charge autorisée de 0.50 kg.\n"
+                               "Dépassement du volume autorisé de 1.00 litres.\n"
+                               "Dépassement du budget autorisé de 5.00 euros.\n")) +
+               kMenu + caisse({.total = "10.00", .budget = "5.00", .cagnotte = "4.50"}) +
                "Attention : Dépassement du budget autorisé de 5.00 euros.\n"
                "Dépassement du budget autorisé de 5.00 euros.\n" +
                kPasAssez + kQuestionCagnotte + kAuRevoir,
@@ -392,9 +343,7 @@ const std::vector<Cas> kRecap = {
      .avant = donnees(),
      .entree = "2\n12\n1\n30\n6\n4.5\n3\n1\n3\n9\n0\n",
      .sortie = kAvecBudget + kMenu + kAjoutTroisDe1 + kMenu +
-               "Prix total à payer: 30.00 euros\n"
-               "Budget : 30.00 euros\n"
-               "Cagnotte totale : 6.50 euros\n" +
+               caisse({.total = "30.00", .budget = "30.00", .cagnotte = "6.50"}) +
                kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     // Volume et charge nuls : chaque ligne de poids ou de volume non nul avertit.
@@ -404,23 +353,16 @@ const std::vector<Cas> kRecap = {
      .entree = entreeSansBudget("0", "0", "3\n1\n3\n"),
      .sortie = kSansBudget + kMenu +
                ajout("Contenu du panier : 1 \n",
-                     recap(kLigne1x3,
-                           "Prix total à payer: 30.00 euros\n"
-                           "Cagnotte totale : 6.50 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.50 kg\n"
-                           "Attention : \n"
-                           "Dépassement de la charge autorisée de 4.50 kg.\n"
-                           "Dépassement du volume autorisé de 6.00 litres.\n")) +
-               kMenu +
-               "Prix total à payer: 30.00 euros\n"
-               "Cagnotte totale : 6.50 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+                     recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50") +
+                                          "Attention : \n"
+                                          "Dépassement de la charge autorisée de 4.50 kg.\n"
+                                          "Dépassement du volume autorisé de 6.00 litres.\n")) +
+               kMenu + caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte +
+               kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recapitulatif, Client, testing::ValuesIn(kRecap),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Recapitulatif, Client, kRecap);
 
 // --- Édition du panier et cagnotte --------------------------------------------
 
@@ -437,21 +379,10 @@ const std::vector<Cas> kPanier = {
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n3\n5\n1\n1\n1\n4\n1\n"),
      .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kInvitesAjout + kModifiee + kMenu +
-               recap(kLigne1x1,
-                     "Prix total à payer: 10.00 euros\n"
-                     "Cagnotte totale : 4.50 euros\n"
-                     "Volume utilise : 2.00 litres\n"
-                     "Charge Actuelle: 1.50 kg\n") +
-               kMenu + kInviteSuppression + kSupprime +
-               recap("",
-                     "Prix total à payer: 0.00 euros\n"
-                     "Cagnotte totale : 3.50 euros\n"
-                     "Volume utilise : 0.00 litres\n"
-                     "Charge Actuelle: 0.00 kg\n") +
-               kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+               recap(kLigne1x1, totaux("10.00", "4.50", "2.00", "1.50")) + kMenu +
+               kInviteSuppression + kSupprime + recap("", totaux("0.00", "3.50", "0.00", "0.00")) +
+               kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte +
+               kAuRevoir,
      .apres = donnees()},
     // Panier 1x3, 2x1, 1x2 : la quantité change sur la première ligne de 1 (elle
     // reste, à 0), puis la suppression retire cette même première ligne.
@@ -460,89 +391,48 @@ const std::vector<Cas> kPanier = {
      .entree = entreeSansBudget("100", "100", "3\n1\n3\n3\n2\n1\n3\n1\n2\n5\n1\n0\n1\n4\n1\n"),
      .sortie =
          kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
-         ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x1,
-                                                   "Prix total à payer: 33.30 euros\n"
-                                                   "Cagnotte totale : 6.83 euros\n"
-                                                   "Volume utilise : 7.00 litres\n"
-                                                   "Charge Actuelle: 9.50 kg\n")) +
+         ajout("Contenu du panier : 1 2 \n",
+               recap(std::string(kLigne1x3) + kLigne2x1, totaux("33.30", "6.83", "7.00", "9.50"))) +
          kMenu +
          ajout("Contenu du panier : 1 2 1 \n", recap(std::string(kLigne1x3) + kLigne2x1 + kLigne1x2,
-                                                     "Prix total à payer: 53.30 euros\n"
-                                                     "Cagnotte totale : 8.83 euros\n"
-                                                     "Volume utilise : 11.00 litres\n"
-                                                     "Charge Actuelle: 12.50 kg\n")) +
+                                                     totaux("53.30", "8.83", "11.00", "12.50"))) +
          kMenu + kInvitesAjout + kModifiee + kMenu +
          recap(std::string(kLigne1x0) + kLigne2x1 + kLigne1x2,
-               "Prix total à payer: 23.30 euros\n"
-               "Cagnotte totale : 5.83 euros\n"
-               "Volume utilise : 5.00 litres\n"
-               "Charge Actuelle: 8.00 kg\n") +
+               totaux("23.30", "5.83", "5.00", "8.00")) +
          kMenu + kInviteSuppression + kSupprime +
-         recap(std::string(kLigne2x1) + kLigne1x2,
-               "Prix total à payer: 23.30 euros\n"
-               "Cagnotte totale : 5.83 euros\n"
-               "Volume utilise : 5.00 litres\n"
-               "Charge Actuelle: 8.00 kg\n") +
-         kMenu +
-         "Prix total à payer: 23.30 euros\n"
-         "Cagnotte totale : 5.83 euros\n" +
-         kQuestionCagnotte + kAuRevoir,
+         recap(std::string(kLigne2x1) + kLigne1x2, totaux("23.30", "5.83", "5.00", "8.00")) +
+         kMenu + caisse({.total = "23.30", .cagnotte = "5.83"}) + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 5.83 0\n")},
     {.nom = "references_refusees_a_l_ajout_a_la_suppression_et_a_la_modification",
      .avant = donnees(),
      .entree =
          entreeSansBudget("100", "100", "3\n99\n-1\nabc\n2\n-4\n1\n5\n10\n1\n2\n0\n4\n10\n2\n"),
      .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 2 \n", recap(kLigne2x1,
-                                                       "Prix total à payer: 3.30 euros\n"
-                                                       "Cagnotte totale : 3.83 euros\n"
-                                                       "Volume utilise : 1.00 litres\n"
-                                                       "Charge Actuelle: 5.00 kg\n")) +
+               ajout("Contenu du panier : 2 \n",
+                     recap(kLigne2x1, totaux("3.30", "3.83", "1.00", "5.00"))) +
                kMenu + kInvitesAjout + kModifiee + kMenu + kInviteSuppression + kSupprime +
-               recap("",
-                     "Prix total à payer: 0.00 euros\n"
-                     "Cagnotte totale : 3.50 euros\n"
-                     "Volume utilise : 0.00 litres\n"
-                     "Charge Actuelle: 0.00 kg\n") +
-               kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+               recap("", totaux("0.00", "3.50", "0.00", "0.00")) + kMenu +
+               caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir,
      .erreur = std::string(kErreurArticle) + kErreurEntier + kErreurEntier + kErreurEntier +
                kErreurPasDansPanier + kErreurPasDansPanier + kErreurPasDansPanier,
      .apres = donnees()},
     {.nom = "reinitialiser_trois_lignes_puis_panier_deja_vide",
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n1\n3\n2\n2\n3\n10\n1\n6\n6\n1\n"),
-     .sortie = kSansBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x1,
-                                                       "Prix total à payer: 10.00 euros\n"
-                                                       "Cagnotte totale : 4.50 euros\n"
-                                                       "Volume utilise : 2.00 litres\n"
-                                                       "Charge Actuelle: 1.50 kg\n")) +
-               kMenu +
-               ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x1) + kLigne2x2,
-                                                         "Prix total à payer: 16.60 euros\n"
-                                                         "Cagnotte totale : 5.16 euros\n"
-                                                         "Volume utilise : 4.00 litres\n"
-                                                         "Charge Actuelle: 11.50 kg\n")) +
-               kMenu +
-               ajout("Contenu du panier : 1 2 10 \n",
-                     recap(std::string(kLigne1x1) + kLigne2x2 + kLigne10x1,
-                           "Prix total à payer: 17.10 euros\n"
-                           "Cagnotte totale : 5.21 euros\n"
-                           "Volume utilise : 8.00 litres\n"
-                           "Charge Actuelle: 21.50 kg\n")) +
-               kMenu + kReinitialise + kMenu + kReinitialise + kMenu +
-               recap("",
-                     "Prix total à payer: 0.00 euros\n"
-                     "Cagnotte totale : 3.50 euros\n"
-                     "Volume utilise : 0.00 litres\n"
-                     "Charge Actuelle: 0.00 kg\n") +
-               kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+     .sortie =
+         kSansBudget + kMenu +
+         ajout("Contenu du panier : 1 \n",
+               recap(kLigne1x1, totaux("10.00", "4.50", "2.00", "1.50"))) +
+         kMenu +
+         ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x1) + kLigne2x2,
+                                                   totaux("16.60", "5.16", "4.00", "11.50"))) +
+         kMenu +
+         ajout("Contenu du panier : 1 2 10 \n",
+               recap(std::string(kLigne1x1) + kLigne2x2 + kLigne10x1,
+                     totaux("17.10", "5.21", "8.00", "21.50"))) +
+         kMenu + kReinitialise + kMenu + kReinitialise + kMenu +
+         recap("", totaux("0.00", "3.50", "0.00", "0.00")) + kMenu +
+         caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir,
      .apres = donnees()},
     {.nom = "part_de_cagnotte_au_demi_centime_pres",
      .avant = {{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 3.50 0\n"}},
@@ -550,20 +440,14 @@ const std::vector<Cas> kPanier = {
      .sortie = kSansBudget + kMenu +
                ajout("Contenu du panier : 3 \n",
                      recap("3\t 3\t 1.00\t 1.00\t 5.05\t 3.00\t 3.00\t 15.15\n",
-                           "Prix total à payer: 15.15 euros\n"
-                           "Cagnotte totale : 5.01 euros\n"
-                           "Volume utilise : 3.00 litres\n"
-                           "Charge Actuelle: 3.00 kg\n")) +
-               kMenu +
-               "Prix total à payer: 15.15 euros\n"
-               "Cagnotte totale : 5.01 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+                           totaux("15.15", "5.01", "3.00", "3.00"))) +
+               kMenu + caisse({.total = "15.15", .cagnotte = "5.01"}) + kQuestionCagnotte +
+               kAuRevoir,
      .apres =
          essai::Fichiers{{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 5.01 0\n"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Panier, Client, testing::ValuesIn(kPanier),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Panier, Client, kPanier);
 
 // --- Passage en caisse ----------------------------------------------------------
 
@@ -573,24 +457,18 @@ std::string entreeTrente(const char* num, const char* budget, const char* repons
   return std::string("2\n") + num + "\n1\n" + budget + "\n100\n100\n3\n1\n3\n9\n" + reponses;
 }
 
-// Tout ce qui précède la caisse ; `cagnotte` est la ligne de cagnotte du
-// récapitulatif, `attention` ses avertissements.
+// Tout ce qui précède la caisse ; `cagnotte` est celle du récapitulatif,
+// `attention` ses avertissements.
 std::string avantCaisseTrente(const char* cagnotte, const char* attention) {
   return kAvecBudget + kMenu +
          ajout("Contenu du panier : 1 \n",
-               recap(kLigne1x3, std::string("Prix total à payer: 30.00 euros\n") + cagnotte +
-                                    "Volume utilise : 6.00 litres\n"
-                                    "Charge Actuelle: 4.50 kg\n" +
-                                    attention)) +
+               recap(kLigne1x3, totaux("30.00", cagnotte, "6.00", "4.50") + attention)) +
          kMenu;
 }
 
 const char* const kAttentionDix =
     "Attention : \n"
     "Dépassement du budget autorisé de 10.00 euros.\n";
-const char* const kTotalBudgetVingt =
-    "Prix total à payer: 30.00 euros\n"
-    "Budget : 20.00 euros\n";
 const char* const kAssez =
     "Attention : Dépassement du budget autorisé de 10.00 euros.\n"
     "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n";
@@ -600,7 +478,7 @@ const std::vector<Cas> kCaisse = {
      .avant = donnees(),
      .entree = entreeTrente("7", "20", ""),
      .sortie =
-         avantCaisseTrente("Cagnotte totale : 4.00 euros\n", kAttentionDix) + kTotalBudgetVingt +
+         avantCaisseTrente("4.00", kAttentionDix) + caisse({.total = "30.00", .budget = "20.00"}) +
          "Attention : Dépassement du budget autorisé de 10.00 euros.\n"
          "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
          "Payement non effectué.\n" +
@@ -609,9 +487,7 @@ const std::vector<Cas> kCaisse = {
     {.nom = "suspendu_dans_le_budget",
      .avant = donnees(),
      .entree = entreeTrente("7", "40", ""),
-     .sortie = avantCaisseTrente("Cagnotte totale : 4.00 euros\n", "") +
-               "Prix total à payer: 30.00 euros\n"
-               "Budget : 40.00 euros\n"
+     .sortie = avantCaisseTrente("4.00", "") + caisse({.total = "30.00", .budget = "40.00"}) +
                "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
                "Payement effectué.\n" +
                kAuRevoir,
@@ -619,8 +495,7 @@ const std::vector<Cas> kCaisse = {
     {.nom = "suspendu_sans_budget_panier_vide",
      .avant = donnees(),
      .entree = "2\n7\n0\n1\n1\n9\n",
-     .sortie = kSansBudget + kMenu +
-               "Prix total à payer: 0.00 euros\n"
+     .sortie = kSansBudget + kMenu + caisse({.total = "0.00"}) +
                "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
                "Payement effectué.\n" +
                kAuRevoir,
@@ -630,8 +505,8 @@ const std::vector<Cas> kCaisse = {
     {.nom = "cagnotte_sous_l_exces_puis_question_generale",
      .avant = donnees(),
      .entree = entreeTrente("12", "20", "1\n2\n"),
-     .sortie = avantCaisseTrente("Cagnotte totale : 6.50 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Cagnotte totale : 6.50 euros\n" +
+     .sortie = avantCaisseTrente("6.50", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00", .cagnotte = "6.50"}) +
                "Attention : Dépassement du budget autorisé de 10.00 euros.\n" + kPasAssez +
                kQuestionCagnotte + kInviteMontant + kDeduit +
                "Il vous reste 4.50 euros dans votre cagnotte.\n" + kAuRevoir,
@@ -642,34 +517,22 @@ const std::vector<Cas> kCaisse = {
      .avant = donnees(),
      .entree = "2\n12\n1\n15\n100\n100\n3\n1\n1\n3\n1\n1\n3\n2\n1\n9\n0\n",
      .sortie = kAvecBudget + kMenu +
-               ajout("Contenu du panier : 1 \n", recap(kLigne1x1,
-                                                       "Prix total à payer: 10.00 euros\n"
-                                                       "Cagnotte totale : 4.50 euros\n"
-                                                       "Volume utilise : 2.00 litres\n"
-                                                       "Charge Actuelle: 1.50 kg\n")) +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x1, totaux("10.00", "4.50", "2.00", "1.50"))) +
                kMenu +
                ajout("Contenu du panier : 1 1 \n",
                      recap(std::string(kLigne1x1) + kLigne1x1,
-                           "Prix total à payer: 20.00 euros\n"
-                           "Cagnotte totale : 5.50 euros\n"
-                           "Volume utilise : 4.00 litres\n"
-                           "Charge Actuelle: 3.00 kg\n"
-                           "Attention : \n"
-                           "Dépassement du budget autorisé de 5.00 euros.\n")) +
+                           totaux("20.00", "5.50", "4.00", "3.00") +
+                               "Attention : \n"
+                               "Dépassement du budget autorisé de 5.00 euros.\n")) +
                kMenu +
                ajout("Contenu du panier : 1 1 2 \n",
                      recap(std::string(kLigne1x1) + kLigne1x1 + kLigne2x1,
-                           "Prix total à payer: 23.30 euros\n"
-                           "Cagnotte totale : 5.83 euros\n"
-                           "Volume utilise : 5.00 litres\n"
-                           "Charge Actuelle: 8.00 kg\n"
-                           "Attention : \n"
-                           "Dépassement du budget autorisé de 5.00 euros.\n"
-                           "Dépassement du budget autorisé de 8.30 euros.\n")) +
-               kMenu +
-               "Prix total à payer: 23.30 euros\n"
-               "Budget : 15.00 euros\n"
-               "Cagnotte totale : 5.83 euros\n"
+                           totaux("23.30", "5.83", "5.00", "8.00") +
+                               "Attention : \n"
+                               "Dépassement du budget autorisé de 5.00 euros.\n"
+                               "Dépassement du budget autorisé de 8.30 euros.\n")) +
+               kMenu + caisse({.total = "23.30", .budget = "15.00", .cagnotte = "5.83"}) +
                "Attention : Dépassement du budget autorisé de 5.00 euros.\n"
                "Dépassement du budget autorisé de 8.30 euros.\n" +
                kPasAssez + kQuestionCagnotte + kAuRevoir,
@@ -677,20 +540,21 @@ const std::vector<Cas> kCaisse = {
     {.nom = "assez_dans_la_cagnotte_reponse_non",
      .avant = donnees(),
      .entree = entreeTrente("20", "20", "0\n"),
-     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
-               "Payement non effectué.\n" + kAuRevoir,
+     .sortie = avantCaisseTrente("23.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00", .cagnotte = "23.00"}) + kAssez +
+               kQuestionCagnotte + "Payement non effectué.\n" + kAuRevoir,
      .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
     // Réponse refusée, montant sous le minimum, montant négatif, puis
     // exactement l'excès, qui est accepté.
     {.nom = "assez_dans_la_cagnotte_minimum_redemande_puis_exces_exact",
      .avant = donnees(),
      .entree = entreeTrente("20", "20", "3\n1\n5\n-1\n10\n"),
-     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
-               kInviteMontant + "Montant minimum à déduire pour payer : 10.00\n" + kInviteMontant +
-               kDeduit + "Il vous reste 13.00 euros dans votre cagnotte.\n" +
-               "Payement effectué.\n" + kAuRevoir,
+     .sortie = avantCaisseTrente("23.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00", .cagnotte = "23.00"}) + kAssez +
+               kQuestionCagnotte + kInviteMontant +
+               "Montant minimum à déduire pour payer : 10.00\n" + kInviteMontant + kDeduit +
+               "Il vous reste 13.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
      .erreur = std::string(kErreurOuiNon) + kErreurMinimum + kErreurReel,
      .apres = donneesApres("20 20.00 0\n", "20 13.00 0\n")},
     // Au-dessus de la cagnotte : refusé par la déduction, l'invite revient, le
@@ -698,11 +562,12 @@ const std::vector<Cas> kCaisse = {
     {.nom = "assez_dans_la_cagnotte_montant_au_dessus_redemande",
      .avant = donnees(),
      .entree = entreeTrente("20", "20", "1\n30\n4\n23\n"),
-     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
-               kInviteMontant + kInviteMontant + "Montant minimum à déduire pour payer : 10.00\n" +
-               kInviteMontant + kDeduit + "Il vous reste 0.00 euros dans votre cagnotte.\n" +
-               "Payement effectué.\n" + kAuRevoir,
+     .sortie = avantCaisseTrente("23.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00", .cagnotte = "23.00"}) + kAssez +
+               kQuestionCagnotte + kInviteMontant + kInviteMontant +
+               "Montant minimum à déduire pour payer : 10.00\n" + kInviteMontant + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
      .erreur = std::string(kErreurInsuffisante) + kErreurMinimum,
      .apres = donneesApres("20 20.00 0\n", "20 0.00 0\n")},
     // Cagnotte (7.00 + 3.00) égale à l'excès : ni l'un ni l'autre message,
@@ -710,43 +575,39 @@ const std::vector<Cas> kCaisse = {
     {.nom = "cagnotte_egale_a_l_exces",
      .avant = donnees(),
      .entree = entreeTrente("4", "20", "1\n10\n"),
-     .sortie = avantCaisseTrente("Cagnotte totale : 10.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Cagnotte totale : 10.00 euros\n" + kQuestionCagnotte +
-               kInviteMontant + kDeduit + "Il vous reste 0.00 euros dans votre cagnotte.\n" +
-               kAuRevoir,
+     .sortie = avantCaisseTrente("10.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00", .cagnotte = "10.00"}) +
+               kQuestionCagnotte + kInviteMontant + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + kAuRevoir,
      .apres = donneesApres("4 7.00 0\n", "4 0.00 0\n")},
     // État 2 : règles actives sans la ligne de cagnotte.
     {.nom = "etat_deux_sans_ligne_de_cagnotte",
      .avant = donnees(),
      .entree = entreeTrente("9", "20", "0\n"),
-     .sortie = avantCaisseTrente("Cagnotte totale : 5.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Attention : Dépassement du budget autorisé de 10.00 euros.\n" +
-               kPasAssez + kQuestionCagnotte + kAuRevoir,
+     .sortie = avantCaisseTrente("5.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00"}) +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" + kPasAssez +
+               kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("9 2.00 2\n", "9 5.00 2\n")},
     // Question générale : au-dessus de la cagnotte, refus et fin de la caisse ;
     // zéro, la cagnotte reste telle quelle.
     {.nom = "question_generale_montant_au_dessus_de_la_cagnotte",
      .avant = donnees(),
      .entree = "2\n12\n0\n1\n1\n9\nx\n1\n100\n",
-     .sortie = kSansBudget + kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
+     .sortie = kSansBudget + kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) +
                kQuestionCagnotte + kInviteMontant + kAuRevoir,
      .erreur = std::string(kErreurOuiNon) + kErreurInsuffisante,
      .apres = donnees()},
     {.nom = "question_generale_montant_zero",
      .avant = donnees(),
      .entree = "2\n12\n0\n1\n1\n9\n1\n0\n",
-     .sortie = kSansBudget + kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
+     .sortie = kSansBudget + kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) +
                kQuestionCagnotte + kInviteMontant + kDeduit +
                "Il vous reste 3.50 euros dans votre cagnotte.\n" + kAuRevoir,
      .apres = donnees()},
 };
 
-INSTANTIATE_TEST_SUITE_P(Caisse, Client, testing::ValuesIn(kCaisse),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Caisse, Client, kCaisse);
 
 // --- Fin de l'entrée ---------------------------------------------------------
 
@@ -787,23 +648,22 @@ const std::vector<Cas> kFinDeSaisie = {
     {.nom = "dans_la_caisse_a_la_question",
      .avant = donnees(),
      .entree = entreeTrente("20", "20", ""),
-     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
-               kAuRevoir,
+     .sortie = avantCaisseTrente("23.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00", .cagnotte = "23.00"}) + kAssez +
+               kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
     {.nom = "dans_la_caisse_au_montant_minimum",
      .avant = donnees(),
      .entree = entreeTrente("20", "20", "1\n5\n"),
-     .sortie = avantCaisseTrente("Cagnotte totale : 23.00 euros\n", kAttentionDix) +
-               kTotalBudgetVingt + "Cagnotte totale : 23.00 euros\n" + kAssez + kQuestionCagnotte +
-               kInviteMontant + "Montant minimum à déduire pour payer : 10.00\n" + kInviteMontant +
-               kAuRevoir,
+     .sortie = avantCaisseTrente("23.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00", .cagnotte = "23.00"}) + kAssez +
+               kQuestionCagnotte + kInviteMontant +
+               "Montant minimum à déduire pour payer : 10.00\n" + kInviteMontant + kAuRevoir,
      .erreur = kErreurMinimum,
      .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
 };
 
-INSTANTIATE_TEST_SUITE_P(FinDeSaisie, Client, testing::ValuesIn(kFinDeSaisie),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(FinDeSaisie, Client, kFinDeSaisie);
 
 // --- Cas sans issue ------------------------------------------------------------
 
@@ -819,18 +679,12 @@ Cas panierPlein() {
     cas.entree += "3\n1\n0\n";
     contenu += "1 ";
     lignes += kLigne1x0;
-    cas.sortie += ajout(contenu + "\n", recap(lignes,
-                                              "Prix total à payer: 0.00 euros\n"
-                                              "Cagnotte totale : 3.50 euros\n"
-                                              "Volume utilise : 0.00 litres\n"
-                                              "Charge Actuelle: 0.00 kg\n")) +
-                  kMenu;
+    cas.sortie +=
+        ajout(contenu + "\n", recap(lignes, totaux("0.00", "3.50", "0.00", "0.00"))) + kMenu;
   }
   cas.entree += "3\n9\n0\n";
-  cas.sortie += kMenu +
-                "Prix total à payer: 0.00 euros\n"
-                "Cagnotte totale : 3.50 euros\n" +
-                kQuestionCagnotte + kAuRevoir;
+  cas.sortie +=
+      kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir;
   cas.erreur = kErreurPanierPlein;
   cas.apres = donnees();
   return cas;
@@ -850,24 +704,15 @@ const std::vector<Cas> kSansIssue = {
     {.nom = "panier_vide_pour_supprimer_et_modifier",
      .avant = donnees(),
      .entree = "2\n12\n0\n1\n1\n4\n5\n9\n0\n",
-     .sortie = kSansBudget + kMenu +
-               recap("",
-                     "Prix total à payer: 0.00 euros\n"
-                     "Cagnotte totale : 3.50 euros\n"
-                     "Volume utilise : 0.00 litres\n"
-                     "Charge Actuelle: 0.00 kg\n") +
-               kMenu + kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+     .sortie = kSansBudget + kMenu + recap("", totaux("0.00", "3.50", "0.00", "0.00")) + kMenu +
+               kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte +
+               kAuRevoir,
      .erreur = std::string(kErreurPanierVide) + kErreurPanierVide,
      .apres = donnees()},
     {.nom = "catalogue_vide",
      .avant = {{"articles.txt", ""}, {"client.txt", kRegistre}},
      .entree = "2\n12\n0\n1\n1\n3\n9\n0\n",
-     .sortie = kSansBudget + kMenu + kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
+     .sortie = kSansBudget + kMenu + kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) +
                kQuestionCagnotte + kAuRevoir,
      .erreur = kErreurAucunArticle},
     // Catalogue absent : la liste n'a que ses en-têtes, et l'interface du
@@ -878,16 +723,13 @@ const std::vector<Cas> kSansIssue = {
      .sortie = kSansBudget + kMenu + kMenu +
                "\t Liste des articles\n\n"
                "\t Ref\t Poids\t Volume\t Prix\n" +
-               kMenu +
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 3.50 euros\n" +
-               kQuestionCagnotte + kAuRevoir,
+               kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte +
+               kAuRevoir,
      .erreur = std::string(kFopenAbsent) + kErreurAucunArticle},
     panierPlein(),
 };
 
-INSTANTIATE_TEST_SUITE_P(SansIssue, Client, testing::ValuesIn(kSansIssue),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(SansIssue, Client, kSansIssue);
 
 // --- supprimer_article, hors du programme ---------------------------------------
 

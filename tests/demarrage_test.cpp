@@ -6,6 +6,7 @@
 
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
+#include "support/table.hpp"
 
 namespace {
 
@@ -49,12 +50,9 @@ const std::vector<Cas> kCas = {
                           "\t Problème ouverture fichier !\n"},
 };
 
-class Demarrage : public testing::TestWithParam<Cas> {};
+TABLE_DE_CAS(Demarrage)
 
-TEST_P(Demarrage, Cas) { essai::verifier(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Table, Demarrage, testing::ValuesIn(kCas),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Table, Demarrage, kCas);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Sessions tirées au hasard : dossiers de données bancals et saisies absurdes,
-// pour les deux interfaces. Chaque graine donne toujours la même session ;
-// MAGASIN_GRAINE=N rejoue la seule graine N, MAGASIN_HASARD_SECONDES fixe le
-// temps accordé à chaque interface.
+// pour les deux interfaces. Chaque graine donne toujours la même session, et
+// chaque exécution joue les mêmes graines, quelle que soit la vitesse de la
+// machine ; MAGASIN_GRAINE=N rejoue la seule graine N. MAGASIN_HASARD_SECONDES
+// (60 par défaut) borne le temps accordé à chaque interface : au-delà, l'essai
+// échoue plutôt que de jouer moins de graines.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "app/core_logic/responsable.hpp"
 #include "support/cas.hpp"
 
 namespace {
@@ -96,17 +96,36 @@ std::string genererClients(Tirage& t, Donnees& d) {
   return texte;
 }
 
+// Mots de passe décalés à la main, pas par le programme : une erreur de son
+// décalage ne peut pas se retrouver des deux côtés. Lettres seules décalées,
+// casse gardée ; 2147483647 vaut 23 modulo 26, 1000 en vaut 12.
+struct MotDePasse {
+  const char* clair;
+  int decalage;
+  const char* decale;
+};
+
+const std::vector<MotDePasse> kMotsDePasse = {
+    {"magasin", 3, "pdjdvlq"},
+    {"Patron", 0, "Patron"},
+    {"Zz9!", 1, "Aa9!"},
+    {"abcXYZ", 25, "zabWXY"},
+    {"Caisse2024", 26, "Caisse2024"},
+    {"az-AZ_09", 27, "ba-BA_09"},
+    {"Mot.De.Passe!", 2147483647, "Jlq.Ab.Mxppb!"},
+    {"ABCDEFGHIJklmnop1234", 13, "NOPQRSTUVWxyzabc1234"},  // 20 octets, le plus long admis
+    {"x", 1000, "j"},
+    {"#42$", 5, "#42$"},
+};
+
 Donnees genererDonnees(Tirage& t) {
   Donnees d;
   if (!t.chance(0.1)) d.fichiers["articles.txt"] = genererArticles(t, d);
   if (!t.chance(0.1)) d.fichiers["client.txt"] = genererClients(t, d);
   if (t.chance(0.85)) {
-    d.motDePasse = t.motAuHasard(t.entre(1, 20));
-    const int decalage = t.parmi<int>({0, 1, 3, 25, 26, 27, 2147483647, t.entre(0, 1000)});
-    std::array<char, TAILLE_SAISIE_MDP> chiffre{};
-    std::copy(d.motDePasse.begin(), d.motDePasse.end(), chiffre.begin());
-    chiffrementCesar(chiffre, decalage);
-    d.fichiers["mdp.txt"] = std::string(chiffre.data()) + " " + std::to_string(decalage);
+    const MotDePasse& mdp = t.parmi(kMotsDePasse);
+    d.motDePasse = mdp.clair;
+    d.fichiers["mdp.txt"] = std::string(mdp.decale) + " " + std::to_string(mdp.decalage);
   } else if (t.chance(0.5)) {
     d.fichiers["mdp.txt"] = t.parmi<std::string>({"", "abc", "abc xyz", t.motAuHasard(25) + " 1"});
   }
@@ -163,6 +182,11 @@ std::string genererSaisie(Tirage& t, const Donnees& d, bool responsable) {
 // --- Vérifications ---------------------------------------------------------
 
 const std::string kNombre = R"((-?[0-9]+\.[0-9]{2}|-?inf|-?nan))";
+
+// Ce que la sortie ne montre qu'une fois passée la connexion du responsable,
+// ou la mise en place de la session du client.
+const char* const kBienvenue = "|| Mot de passe correct, bienvenue patron ! ||\n";
+const char* const kMenu = "Vous choisissez: ";
 
 // Chaque ligne doit avoir exactement la forme qu'écrit le programme.
 bool auFormat(const std::string& texte, const std::regex& ligne) {
@@ -227,7 +251,20 @@ std::string ecartRegistre(const std::string& avant, const std::string& apres) {
   return changees <= 1 ? "" : "cagnotte changée sur plusieurs lignes";
 }
 
-std::string verifierSession(const Donnees& d, const Resultat& r, bool responsable) {
+// Le mot de passe juste ouvre le menu, tout autre est refusé. Une saisie coupée
+// avant la fin de la ligne du mot de passe en tape un autre : rien à dire.
+std::string ecartConnexion(const Donnees& d, const std::string& saisie, const Resultat& r) {
+  const std::size_t finDuMot = saisie.find('\n', 2);
+  if (finDuMot == std::string::npos) return "";
+  const bool juste = !d.motDePasse.empty() && saisie.substr(2, finDuMot - 2) == d.motDePasse;
+  const bool ouvert = r.sortie.find(kBienvenue) != std::string::npos;
+  if (juste && !ouvert) return "mot de passe juste refusé";
+  if (!juste && ouvert) return "mot de passe faux accepté";
+  return "";
+}
+
+std::string verifierSession(const Donnees& d, const std::string& saisie, const Resultat& r,
+                            bool responsable) {
   if (r.tempsDepasse) return "le programme attend encore (temps dépassé)";
   if (r.signal != 0) return "tué par le signal " + std::to_string(r.signal);
   if (r.statut != 0) return "statut " + std::to_string(r.statut);
@@ -262,7 +299,7 @@ std::string verifierSession(const Donnees& d, const Resultat& r, bool responsabl
       !auFormat(apres("client.txt").value_or("?"), client)) {
     return "client.txt mal écrit";
   }
-  if (responsable) return "";
+  if (responsable) return ecartConnexion(d, saisie, r);
   if (apres("articles.txt") != avant("articles.txt")) return "la visite a touché articles.txt";
   if (apres("mdp.txt") != avant("mdp.txt")) return "la visite a touché mdp.txt";
   if (apres("client.txt") != avant("client.txt")) {
@@ -280,31 +317,54 @@ std::optional<std::uint64_t> variable(const char* nom) {
   return std::strtoull(valeur, nullptr, 10);
 }
 
+// Graines jouées à chaque exécution, par interface : quelques secondes sous
+// les sanitizers.
+constexpr int kGraines = 60;
+
+// Parts minimales, en %, des sessions qui passent la connexion (responsable) ou
+// la mise en place (client). Les graines jouées ici en passent 72 % et 65 % ;
+// sur les 2000 premières de chaque interface, la part la plus basse de 60
+// graines consécutives est de 53 % et 40 %. Une étape qui ne passe jamais
+// échoue, un tirage moins heureux non.
+constexpr int kPartConnexion = 40;
+constexpr int kPartMiseEnPlace = 30;
+
 void sessionsAuHasard(bool responsable) {
+  const char* const passage = responsable ? kBienvenue : kMenu;
+  const char* const etape = responsable ? "la connexion" : "la mise en place";
+  const int partMinimale = responsable ? kPartConnexion : kPartMiseEnPlace;
   const auto rejouee = variable("MAGASIN_GRAINE");
-  const auto secondes = std::chrono::seconds(variable("MAGASIN_HASARD_SECONDES").value_or(25));
-  const auto fin = std::chrono::steady_clock::now() + secondes;
-  std::uint64_t graine = rejouee.value_or(responsable ? 1000000 : 0);
-  int sessions = 0;
-  int auMenu = 0;
+  const auto budget = std::chrono::seconds(variable("MAGASIN_HASARD_SECONDES").value_or(60));
+  const auto debut = std::chrono::steady_clock::now();
+  const std::uint64_t premiere = rejouee.value_or(responsable ? 1000000 : 0);
+  const int graines = rejouee ? 1 : kGraines;
+  int passees = 0;
   int finies = 0;
-  do {
+  for (int i = 0; i < graines; ++i) {
+    if (std::chrono::steady_clock::now() - debut > budget) {
+      FAIL() << "seulement " << i << " graines sur " << graines << " jouées en " << budget.count()
+             << " s (MAGASIN_HASARD_SECONDES)";
+    }
+    const std::uint64_t graine = premiere + static_cast<std::uint64_t>(i);
     Tirage t(graine);
     const Donnees d = genererDonnees(t);
     const std::string saisie = genererSaisie(t, d, responsable);
     const Resultat r = essai::lancer({.entree = saisie, .avant = d.fichiers, .secondes = 20});
-    const std::string ecart = verifierSession(d, r, responsable);
+    const std::string ecart = verifierSession(d, saisie, r, responsable);
     ASSERT_EQ(ecart, "") << "graine " << graine << " (MAGASIN_GRAINE=" << graine
                          << " pour la rejouer) ; saisie de " << saisie.size()
                          << " octets : " << essai::visible(saisie.substr(0, 400))
                          << "\nerreur standard : " << essai::visible(r.erreur.substr(0, 2000));
-    if (r.sortie.find("Vous choisissez: ") != std::string::npos) ++auMenu;
+    if (r.sortie.find(passage) != std::string::npos) ++passees;
     if (r.sortie.find("Au revoir !") != std::string::npos) ++finies;
-    ++graine;
-    ++sessions;
-  } while (!rejouee && std::chrono::steady_clock::now() < fin);
-  std::printf("%d sessions (%d jusqu'au menu, %d jusqu'à « Au revoir ! »), graines jusqu'à %llu\n",
-              sessions, auMenu, finies, static_cast<unsigned long long>(graine - 1));
+  }
+  std::printf("%d sessions (%d passent %s, %d jusqu'à « Au revoir ! »), graines %llu à %llu\n",
+              graines, passees, etape, finies, static_cast<unsigned long long>(premiere),
+              static_cast<unsigned long long>(premiere + static_cast<std::uint64_t>(graines) - 1));
+  if (rejouee) return;
+  EXPECT_GE(passees * 100, partMinimale * graines)
+      << passees << " sessions sur " << graines << " passent " << etape << ", moins de "
+      << partMinimale << " %";
 }
 
 TEST(Hasard, SessionsDuClient) { sessionsAuHasard(false); }

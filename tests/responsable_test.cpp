@@ -10,6 +10,7 @@
 
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
+#include "support/table.hpp"
 
 namespace {
 
@@ -108,9 +109,7 @@ std::string centClients() {
 
 const char* const kFopenAbsent = "fopen: No such file or directory\n";
 
-class Responsable : public testing::TestWithParam<Cas> {};
-
-TEST_P(Responsable, Cas) { essai::verifier(GetParam()); }
+TABLE_DE_CAS(Responsable)
 
 // --- Connexion -----------------------------------------------------------------
 
@@ -171,8 +170,7 @@ const std::vector<Cas> kConnexions = {
                         ligneClient(3, "12.25", 0) + "\t Fin de la liste !\n"})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Connexion, Responsable, testing::ValuesIn(kConnexions),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Connexion, Responsable, kConnexions);
 
 // --- Menu, fermeture et fin de saisie ------------------------------------------
 
@@ -253,8 +251,7 @@ const std::vector<Cas> kMenus = {
      .sortie = session({}, kMenuRefuse)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Menu, Responsable, testing::ValuesIn(kMenus),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Menu, Responsable, kMenus);
 
 // --- Articles ------------------------------------------------------------------
 
@@ -398,8 +395,7 @@ const std::vector<Cas> kArticles = {
                           enregistrementArticle(8, "9.00", "9.00", "9.00"))},
 };
 
-INSTANTIATE_TEST_SUITE_P(Articles, Responsable, testing::ValuesIn(kArticles),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Articles, Responsable, kArticles);
 
 // --- Clients -------------------------------------------------------------------
 
@@ -551,8 +547,7 @@ const std::vector<Cas> kClients = {
      .sortie = session({kNumeroClient + "\t Le client 9 n'a pas été trouvé. \n"})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Clients, Responsable, testing::ValuesIn(kClients),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(Clients, Responsable, kClients);
 
 // --- Mot de passe ----------------------------------------------------------------
 
@@ -659,8 +654,7 @@ const std::vector<Cas> kMotsDePasse = {
      .apres = motDePasse("cde 2")},
 };
 
-INSTANTIATE_TEST_SUITE_P(MotDePasse, Responsable, testing::ValuesIn(kMotsDePasse),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(MotDePasse, Responsable, kMotsDePasse);
 
 // --- Fin de l'entrée au milieu d'un dialogue -----------------------------------
 // Le dialogue est abandonné sans rien changer, puis tout se passe comme au choix 12.
@@ -706,8 +700,7 @@ const std::vector<Cas> kFinsDeSaisie = {
      .sortie = session({}, kDialogueComplet + "\t Veuillez entrer un nombre valide : ")},
 };
 
-INSTANTIATE_TEST_SUITE_P(FinDeSaisie, Responsable, testing::ValuesIn(kFinsDeSaisie),
-                         [](const auto& cas) { return essai::nomDuCas(cas.param); });
+CAS_DE_TABLE(FinDeSaisie, Responsable, kFinsDeSaisie);
 
 // --- Deux lancements de suite ---------------------------------------------------
 

@@ -80,15 +80,19 @@ class Terminal {
 
   // Choisit l'interface du responsable et attend l'invite du mot de passe.
   ::testing::AssertionResult jusquAuMotDePasse() {
-    auto vu = attendre("Vous choisissez l'interface n°: ");
-    if (!vu) return vu;
-    taper("1\n");
-    return attendre("Entrer le mot de passe responsable : ");
+    auto fait = attendre("Vous choisissez l'interface n°: ");
+    if (fait) fait = taper("1\n");
+    if (fait) fait = attendre("Entrer le mot de passe responsable : ");
+    return fait;
   }
 
-  void taper(const std::string& touches) {
-    ASSERT_EQ(::write(maitre_, touches.data(), touches.size()),
-              static_cast<ssize_t>(touches.size()));
+  // L'échec est rendu, pas affirmé ici : une affirmation fatale n'arrêterait que
+  // cette fonction, et l'essai continuerait sans la saisie.
+  ::testing::AssertionResult taper(const std::string& touches) {
+    const ssize_t ecrits = ::write(maitre_, touches.data(), touches.size());
+    if (ecrits == static_cast<ssize_t>(touches.size())) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "write de « " << essai::visible(touches)
+                                         << " » : " << ecrits << " sur " << touches.size();
   }
 
   // Ce que l'écran a montré depuis le dernier point.
@@ -132,38 +136,38 @@ const essai::Fichiers kDonnees = {
 TEST(Terminal, VisiteDuClientInvitesVisiblesEtErreursEnRouge) {
   Terminal terminal(kDonnees);
   ASSERT_TRUE(terminal.attendre("Vous choisissez l'interface n°: "));
-  terminal.taper("2\n");
+  ASSERT_TRUE(terminal.taper("2\n"));
   ASSERT_TRUE(terminal.attendre("Veuillez saisir votre numéro de client : "));
-  terminal.taper("abc\n");
+  ASSERT_TRUE(terminal.taper("abc\n"));
   ASSERT_TRUE(terminal.attendre(
       "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m "));
-  terminal.taper("99\n");
+  ASSERT_TRUE(terminal.taper("99\n"));
   ASSERT_TRUE(
       terminal.attendre("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m "));
-  terminal.taper("1\n");
+  ASSERT_TRUE(terminal.taper("1\n"));
   ASSERT_TRUE(terminal.attendre("(1 pour Oui, 0 pour Non) : "));
-  terminal.taper("0\n");
+  ASSERT_TRUE(terminal.taper("0\n"));
   ASSERT_TRUE(terminal.attendre("Veuillez saisir la taille disponible du véhicule (en litres) : "));
-  terminal.taper("-1\n");
+  ASSERT_TRUE(terminal.taper("-1\n"));
   ASSERT_TRUE(terminal.attendre(
       "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m "));
-  terminal.taper("10\n");
+  ASSERT_TRUE(terminal.taper("10\n"));
   ASSERT_TRUE(terminal.attendre("Veuillez saisir la charge maximale autorisée (en kg) : "));
-  terminal.taper("10\n");
+  ASSERT_TRUE(terminal.taper("10\n"));
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
-  terminal.taper("8\n");
+  ASSERT_TRUE(terminal.taper("8\n"));
   ASSERT_TRUE(terminal.attendre("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m "));
-  terminal.taper("3\n");
+  ASSERT_TRUE(terminal.taper("3\n"));
   ASSERT_TRUE(terminal.attendre("Entrez la référence de l'article : "));
-  terminal.taper("101\n");
+  ASSERT_TRUE(terminal.taper("101\n"));
   ASSERT_TRUE(terminal.attendre("Entrez la quantité : "));
-  terminal.taper("2\n");
+  ASSERT_TRUE(terminal.taper("2\n"));
   ASSERT_TRUE(terminal.attendre("Charge Actuelle: 2.40 kg\n", false));
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
-  terminal.taper("9\n");
+  ASSERT_TRUE(terminal.taper("9\n"));
   ASSERT_TRUE(terminal.attendre(
       "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : "));
-  terminal.taper("0\n");
+  ASSERT_TRUE(terminal.taper("0\n"));
   ASSERT_TRUE(terminal.attendre("Au revoir !\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
 }
@@ -172,13 +176,13 @@ TEST(Terminal, LeMotDePasseNeSAffichePas) {
   Terminal terminal(kDonnees);
   ASSERT_TRUE(terminal.jusquAuMotDePasse());
   const std::size_t debut = terminal.position();
-  terminal.taper("magasin\n");
+  ASSERT_TRUE(terminal.taper("magasin\n"));
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
   const std::string apres = terminal.ecranDepuis(debut);
   EXPECT_EQ(apres.find("magasin"), std::string::npos) << essai::visible(apres);
   // Le retour à la ligne, tapé sans écho, est rendu avant le cadre.
   EXPECT_EQ(apres.rfind("\r\n+----", 0), 0u) << essai::visible(apres);
-  terminal.taper("12\n");
+  ASSERT_TRUE(terminal.taper("12\n"));
   ASSERT_TRUE(terminal.attendre("Au revoir !\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
 }
@@ -186,13 +190,13 @@ TEST(Terminal, LeMotDePasseNeSAffichePas) {
 TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
   Terminal terminal(kDonnees);
   ASSERT_TRUE(terminal.jusquAuMotDePasse());
-  terminal.taper("magasin\n");
+  ASSERT_TRUE(terminal.taper("magasin\n"));
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
-  terminal.taper("4\n");
+  ASSERT_TRUE(terminal.taper("4\n"));
   // Le choix tapé se voit de nouveau, suivi de la liste.
   ASSERT_TRUE(terminal.attendre("4\n\t Liste des clients\n", false));
   ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
-  terminal.taper("12\n");
+  ASSERT_TRUE(terminal.taper("12\n"));
   ASSERT_TRUE(terminal.attendre("Au revoir !\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
 }

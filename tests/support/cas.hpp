@@ -27,8 +27,6 @@ void verifier(const Cas& cas);
 // (un temporaire oublié, par exemple).
 void verifierFichiers(const Fichiers& attendus, const Fichiers& obtenus);
 
-inline std::string nomDuCas(const Cas& cas) { return cas.nom; }
-
 inline void PrintTo(const Cas& cas, std::ostream* flux) { *flux << cas.nom; }
 
 }  // namespace essai
