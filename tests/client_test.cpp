@@ -665,6 +665,89 @@ const std::vector<Cas> kFinDeSaisie = {
 
 CAS_DE_TABLE(FinDeSaisie, Client, kFinDeSaisie);
 
+// --- Ce qui ferait perdre de l'argent ou des données ------------------------------
+
+const char* const kErreurMontant =
+    "\033[31mERREUR : Une ligne du panier ne peut pas dépasser 100000.00 euros. Veuillez entrer "
+    "une quantité plus petite :\033[0m ";
+
+// 10000 fois l'article 1 (10.00) : 100000.00, la plus forte ligne admise.
+const char* const kLigne1x10000 =
+    "1\t 10000\t 1.50\t 2.00\t 10.00\t 15000.00\t 20000.00\t 100000.00\n";
+
+std::string registreDeCentCinquante() {
+  std::string texte = kRegistre;
+  for (int num = 100; num < 245; ++num) texte += std::to_string(num) + " 1.00 0\n";
+  return texte;
+}
+
+const std::vector<Cas> kSauvegardes = {
+    // En simple précision 1e-50 vaut 0, qui voudrait dire « pas de budget ».
+    {.nom = "budget_nul_en_simple_precision_refuse",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n1e-50\n5\n100\n100\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               caisse({.total = "0.00", .budget = "5.00", .cagnotte = "3.50"}) + kQuestionCagnotte +
+               kAuRevoir,
+     .erreur = kErreurBudget,
+     .apres = donnees()},
+    // Ajoutée puis retirée, la ligne la plus forte rend la cagnotte enregistrée intacte.
+    {.nom = "ligne_a_la_borne_ajoutee_puis_retiree_rend_la_cagnotte",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "100", "3\n1\n10000\n4\n1\n"),
+     .sortie =
+         kSansBudget + kMenu +
+         ajout("Contenu du panier : 1 \n",
+               recap(kLigne1x10000, totaux("100000.00", "10003.50", "20000.00", "15000.00") +
+                                        "Attention : \n"
+                                        "Dépassement de la charge autorisée de 14900.00 kg.\n"
+                                        "Dépassement du volume autorisé de 19900.00 litres.\n")) +
+         kMenu + kInviteSuppression + kSupprime +
+         recap("", totaux("0.00", "3.50", "0.00", "0.00")) + kMenu +
+         caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir,
+     .apres = donnees()},
+    // Au-delà, la cagnotte naîtrait de rien : 1000000000 fois un article, ajouté
+    // puis retiré, la faisait passer de 3.50 à des centaines d'euros.
+    {.nom = "ligne_au_dela_de_la_borne_refusee",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "100", "3\n1\n10001\n1000000000\n2147483647\n3\n"),
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
+               caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte + kAuRevoir,
+     .erreur = std::string(kErreurMontant) + kErreurMontant + kErreurMontant,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    {.nom = "quantite_changee_au_dela_de_la_borne_refusee",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "100", "3\n1\n3\n5\n1\n10001\n2\n"),
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kInvitesAjout + kModifiee + kMenu +
+               caisse({.total = "20.00", .cagnotte = "5.50"}) + kQuestionCagnotte + kAuRevoir,
+     .erreur = kErreurMontant,
+     .apres = donneesApres("12 3.50 0\n", "12 5.50 0\n")},
+    // Un registre lu en partie n'est pas réécrit : la visite le dit, au
+    // chargement puis à la fin, et le fichier garde toutes ses lignes.
+    {.nom = "registre_de_cent_cinquante_clients_garde_ses_lignes",
+     .avant = donnees(registreDeCentCinquante()),
+     .entree = entreeSansBudget("100", "100", "3\n1\n3\n"),
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
+               caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte + kAuRevoir,
+     .erreur = essai::tablePleine("donnee/client.txt") + essai::kRegistreNonReecrit},
+    {.nom = "registre_avec_une_cagnotte_illisible",
+     .avant = donnees(kRegistre + "21 abc 0\n22 1.00 0\n"),
+     .entree = entreeSansBudget("100", "100", ""),
+     .sortie = kSansBudget + kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = essai::arretDeLecture("donnee/client.txt", 6) + essai::kRegistreNonReecrit},
+    // La visite n'écrit jamais le catalogue : seul le chargement en parle.
+    {.nom = "catalogue_incomplet_seul_le_chargement_le_dit",
+     .avant = {{"articles.txt", std::string(kCatalogue) + "\t 11\t  1e39\t 1.00\t 1.00\n"},
+               {"client.txt", kRegistre}},
+     .entree = entreeSansBudget("100", "100", ""),
+     .sortie = kSansBudget + kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = essai::arretDeLecture("donnee/articles.txt", 4)},
+};
+
+CAS_DE_TABLE(Sauvegarde, Client, kSauvegardes);
+
 // --- Cas sans issue ------------------------------------------------------------
 
 // 100 lignes de quantité 0, puis une 101e tentative refusée avant toute invite :

@@ -1,15 +1,23 @@
-// Pannes : disque qui refuse d'écrire, dossier à la place d'un fichier,
-// programme tué en pleine session, mots démesurés.
+// Les accidents d'un vrai magasin : disque qui refuse d'écrire, fichier spécial
+// ou lien à la place d'un fichier, deux sessions à la fois, terminal fermé ou
+// Ctrl-C, lecteur de la sortie parti, programme tué, mots démesurés.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/cas.hpp"
+#include "support/ecrans.hpp"
+#include "support/table.hpp"
 
 namespace {
 
+using essai::Cas;
 using essai::Fichiers;
 using essai::Lancement;
 using essai::Resultat;
@@ -20,87 +28,297 @@ const Fichiers kDonnees = {
     {"mdp.txt", "pdjdvlq 3"},  // magasin
 };
 
-const char* const kFinResponsable =
-    "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n";
+// --- Écrans ------------------------------------------------------------------
 
-bool finitPar(const std::string& texte, const std::string& fin) {
-  return texte.size() >= fin.size() &&
-         texte.compare(texte.size() - fin.size(), fin.size(), fin) == 0;
+const std::string kResponsable = essai::kChoixInterface +
+                                 "Vous avez choisi l'interface responsable.\n"
+                                 "Entrer le mot de passe responsable : ";
+const std::string kConnecte = kResponsable +
+                              "+--------------------------------------------+\n"
+                              "|| Mot de passe correct, bienvenue patron ! ||\n"
+                              "+--------------------------------------------+\n";
+const std::string kMenuResponsable = essai::kMenuResponsable + "Vous choisissez: ";
+const std::string kQuestionsAjout =
+    "\t Entrez la ref du nouveau produit\n\t Entrez le poids du nouveau produit\n"
+    "\t Entrez le volume du nouveau produit\n\t Entrez le prix du nouveau produit\n";
+const std::string kListesVides =
+    kMenuResponsable + "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n" +
+    kMenuResponsable +
+    "\t Liste des clients\n\t NumClient\t Cagnotte\t Etat\n\t Fin de la liste !\n";
+const std::string kSauvegardes =
+    "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n";
+const std::string kAuRevoir = "Au revoir !\n";
+
+const std::string kClient = essai::kChoixInterface + "Vous avez choisi l'interface client.\n";
+const std::string kMiseEnPlace =
+    kClient +
+    "Veuillez saisir votre numéro de client : "
+    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : "
+    "Veuillez saisir la taille disponible du véhicule (en litres) : "
+    "Veuillez saisir la charge maximale autorisée (en kg) : ";
+const std::string kMenuClient = essai::kMenuClient + "Vous choisissez: ";
+// Le client 1 (12.40) ajoute deux articles 101 ; sa cagnotte passe à 13.20.
+const char* const kAjoutDeDeux101 = "3\n101\n2\n";
+const std::string kEcranAjout =
+    "Entrez la référence de l'article : Entrez la quantité : Contenu du panier : 101 \n"
+    "Récap :\n"
+    "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n"
+    "101\t 2\t 1.20\t 2.50\t 3.99\t 2.40\t 5.00\t 7.98\n"
+    "Prix total à payer: 7.98 euros\n"
+    "Cagnotte totale : 13.20 euros\n"
+    "Volume utilise : 5.00 litres\n"
+    "Charge Actuelle: 2.40 kg\n";
+const std::string kCaisse =
+    "Prix total à payer: 7.98 euros\n"
+    "Cagnotte totale : 13.20 euros\n"
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+
+Fichiers avecRegistre(const std::string& registre) {
+  Fichiers fichiers = kDonnees;
+  fichiers["client.txt"] = registre;
+  return fichiers;
 }
 
-// Ce que toute panne doit laisser : un statut 0, rien qui attende encore, et
-// donnee/ exactement tel qu'avant, sans temporaire oublié.
-void verifierIntact(const Resultat& resultat, const Fichiers& avant) {
-  EXPECT_FALSE(resultat.tempsDepasse);
-  EXPECT_EQ(resultat.statut, 0);
-  essai::verifierFichiers(avant, resultat.apres);
+const Fichiers kRegistreCredite = avecRegistre("1 13.20 0\n2 0.00 1\n");
+
+Fichiers sans(std::initializer_list<const char*> noms) {
+  Fichiers fichiers = kDonnees;
+  for (const char* nom : noms) fichiers.erase(nom);
+  return fichiers;
 }
 
-Resultat lancerSansEcriture(const std::string& entree) {
-  return essai::lancer({.entree = entree, .avant = kDonnees, .limiteFichierNulle = true});
+const std::function<void(Lancement&)> kDisquePlein = [](Lancement& l) {
+  l.limiteFichierNulle = true;
+};
+
+// Des dossiers, ou des tubes nommés, à la place des fichiers.
+std::function<void(Lancement&)> dossiers(std::vector<std::string> noms) {
+  return [noms](Lancement& l) { l.dossiersDansDonnee = noms; };
+}
+std::function<void(Lancement&)> tubes(std::vector<std::string> noms) {
+  return [noms](Lancement& l) {
+    l.preparer = [noms](const std::string& donnee) {
+      for (const std::string& nom : noms)
+        ASSERT_EQ(::mkfifo((donnee + "/" + nom).c_str(), 0644), 0);
+    };
+  };
 }
 
-TEST(DisquePlein, LeResponsableQuitteEtLesDeuxAnciensFichiersRestentEntiers) {
-  // Ajout d'un article puis sortie : les deux sauvegardes échouent.
-  const Resultat resultat = lancerSansEcriture("1\nmagasin\n5\n7\n1\n1\n1\n12\n");
-  verifierIntact(resultat, kDonnees);
-  EXPECT_EQ(resultat.erreur, "\n Problème ouverture ficher\nfopen: File too large\n");
-  EXPECT_TRUE(finitPar(resultat.sortie, kFinResponsable));
+// --- Une sauvegarde qui échoue ne se dit jamais faite -------------------------
+
+const std::vector<Cas> kDisquesPleins = {
+    {.nom = "le_responsable_quitte_sans_rien_dire_de_fait",
+     .avant = kDonnees,
+     .entree = "1\nmagasin\n5\n7\n1\n1\n1\n12\n",
+     .sortie = kConnecte + kMenuResponsable + kQuestionsAjout + kMenuResponsable + kAuRevoir,
+     .erreur = "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre +
+               "fopen: File too large\n" + essai::kRegistreNonEnregistre,
+     .regler = kDisquePlein},
+    {.nom = "la_visite_garde_l_ancien_registre_et_le_dit",
+     .avant = kDonnees,
+     .entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n0\n",
+     .sortie = kMiseEnPlace + kMenuClient + kEcranAjout + kMenuClient + kCaisse + kAuRevoir,
+     .erreur = "fopen: File too large\n" + essai::kRegistreNonEnregistre,
+     .regler = kDisquePlein},
+    {.nom = "le_changement_de_mot_de_passe_echoue_et_l_ancien_reste",
+     .avant = kDonnees,
+     .entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n",
+     .sortie = kConnecte + kMenuResponsable +
+               "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
+               "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
+               " Si oui, entrez 0 et sinon entrez 1\n"
+               "Veuillez entrer le nouveau mot de passe.\n\n"
+               "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t"
+               "Veuillez entrer à nouveau le mot de passe.\n\t"
+               "\t Veuillez entrer le nouveau décalage\n"
+               "\t/!/ Erreur lors du changement de mot de passe. /!/\n" +
+               kMenuResponsable + kAuRevoir,
+     .erreur = "Erreur lors de l'ouverture du fichier.\n\n Problème ouverture ficher\n" +
+               essai::kCatalogueNonEnregistre + "fopen: File too large\n" +
+               essai::kRegistreNonEnregistre,
+     .regler = kDisquePlein},
+};
+
+TABLE_DE_CAS(Pannes)
+CAS_DE_TABLE(DisquePlein, Pannes, kDisquesPleins);
+
+// --- Ce qui n'est pas un fichier ordinaire n'est ni attendu ni réécrit ---------
+
+const std::vector<Cas> kFichiersSpeciaux = {
+    {.nom = "dossiers_a_la_place_du_catalogue_et_du_registre",
+     .avant = sans({"articles.txt", "client.txt"}),
+     .entree = "1\nmagasin\n1\n4\n12\n",
+     .sortie = kConnecte + kListesVides + kMenuResponsable + kAuRevoir,
+     .erreur = essai::illisible("donnee/articles.txt", "Is a directory") +
+               essai::illisible("donnee/client.txt", "Is a directory") +
+               essai::kCatalogueNonReecrit + essai::kRegistreNonReecrit,
+     .regler = dossiers({"articles.txt", "client.txt"})},
+    {.nom = "tubes_a_la_place_du_catalogue_et_du_registre",
+     .avant = sans({"articles.txt", "client.txt"}),
+     .entree = "1\nmagasin\n1\n4\n12\n",
+     .sortie = kConnecte + kListesVides + kMenuResponsable + kAuRevoir,
+     .erreur = essai::illisible("donnee/articles.txt", "Not a regular file") +
+               essai::illisible("donnee/client.txt", "Not a regular file") +
+               essai::kCatalogueNonReecrit + essai::kRegistreNonReecrit,
+     .regler = tubes({"articles.txt", "client.txt"})},
+    {.nom = "un_tube_a_la_place_du_registre_d_une_visite",
+     .avant = sans({"client.txt"}),
+     .entree = "2\n1\n",
+     .sortie = kClient,
+     .erreur = essai::illisible("donnee/client.txt", "Not a regular file") +
+               "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n",
+     .regler = tubes({"client.txt"})},
+    {.nom = "un_dossier_a_la_place_du_mot_de_passe",
+     .avant = sans({"mdp.txt"}),
+     .entree = "1\nmagasin\n",
+     .sortie = kResponsable + "\t Problème ouverture fichier !\n",
+     .regler = dossiers({"mdp.txt"})},
+    {.nom = "un_tube_a_la_place_du_mot_de_passe",
+     .avant = sans({"mdp.txt"}),
+     .entree = "1\nmagasin\n",
+     .sortie = kResponsable + "\t Problème ouverture fichier !\n",
+     .regler = tubes({"mdp.txt"})},
+    {.nom = "un_lien_qui_boucle_a_la_place_du_catalogue",
+     .avant = sans({"articles.txt"}),
+     .entree = "1\nmagasin\n12\n",
+     .sortie = kConnecte + kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir,
+     .erreur = essai::illisible("donnee/articles.txt", "Too many levels of symbolic links") +
+               essai::kCatalogueNonReecrit,
+     .regler =
+         [](Lancement& l) {
+           l.preparer = [](const std::string& donnee) {
+             ASSERT_EQ(::symlink("articles.txt", (donnee + "/articles.txt").c_str()), 0);
+           };
+         }},
+};
+
+CAS_DE_TABLE(FichierSpecial, Pannes, kFichiersSpeciaux);
+
+// Ailleurs qu'en root, un fichier sans droit de lecture est illisible.
+TEST(FichierSpecial, UnCatalogueSansDroitDeLectureNEstPasEcrase) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root lit tout fichier, quels que soient ses droits";
+  essai::verifier(
+      {.nom = "sans_droit",
+       .avant = kDonnees,
+       .entree = "1\nmagasin\n12\n",
+       .sortie = kConnecte + kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir,
+       .erreur = essai::illisible("donnee/articles.txt", "Permission denied") +
+                 essai::kCatalogueNonReecrit,
+       .regler = [](Lancement& l) {
+         l.preparer = [](const std::string& donnee) {
+           ::chmod((donnee + "/articles.txt").c_str(), 0);
+         };
+       }});
 }
 
-TEST(DisquePlein, LeClientQuitteEtLeRegistreResteEntier) {
-  const Resultat resultat = lancerSansEcriture("2\n1\n0\n100\n100\n3\n101\n2\n9\n0\n");
-  verifierIntact(resultat, kDonnees);
-  EXPECT_EQ(resultat.erreur, "fopen: File too large\n");
-  EXPECT_TRUE(finitPar(resultat.sortie, "Au revoir !\n"));
+// --- Deux sessions sur un même dossier -----------------------------------------
+
+// La première session attend à son menu ; la seconde doit s'en aller sans rien
+// lire ni écrire, puis la première enregistre comme si elle était seule.
+TEST(DeuxSessions, LaSecondeSeRetireSansRienToucher) {
+  const struct {
+    const char* premiere;
+    const char* seconde;
+    std::string sortieSeconde;
+    std::string finPremiere;
+    Fichiers apres;
+  } table[] = {
+      {"1\nmagasin\n8\n4\n", "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", kClient,
+       kMenuResponsable + kSauvegardes + kAuRevoir,
+       avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n")},
+      {"2\n1\n0\n100\n100\n3\n101\n2\n", "1\nmagasin\n8\n4\n12\n",
+       essai::kChoixInterface + "Vous avez choisi l'interface responsable.\n",
+       kMenuClient + kAuRevoir, kRegistreCredite},
+  };
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+    essai::Execution premiere({.entree = cas.premiere}, dossier.chemin());
+    ASSERT_TRUE(premiere.pomper(300)) << cas.premiere;
+
+    const Resultat seconde = essai::lancer({.entree = cas.seconde, .dossier = dossier.chemin()});
+    EXPECT_EQ(seconde.statut, 0);
+    EXPECT_EQ(essai::visible(seconde.sortie), essai::visible(cas.sortieSeconde));
+    EXPECT_EQ(essai::visible(seconde.erreur), essai::visible(essai::kDonneesOccupees));
+    essai::verifierFichiers(kDonnees, seconde.apres);
+
+    premiere.fermerEntree();
+    const Resultat fin = premiere.recolter();
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_TRUE(fin.sortie.ends_with(cas.finPremiere)) << essai::visible(fin.sortie);
+    essai::verifierFichiers(cas.apres, fin.apres);
+
+    // Le verrou part avec la session : la suivante passe.
+    const Resultat apres =
+        essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = dossier.chemin()});
+    EXPECT_EQ(essai::visible(apres.sortie),
+              essai::visible(kConnecte + kMenuResponsable + kSauvegardes + kAuRevoir));
+  }
 }
 
-TEST(DisquePlein, LeChangementDeMotDePasseEchoueEtLAncienResteValable) {
-  const Resultat resultat = lancerSansEcriture("1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n");
-  verifierIntact(resultat, kDonnees);
-  EXPECT_EQ(resultat.erreur,
-            "Erreur lors de l'ouverture du fichier.\n"
-            "\n Problème ouverture ficher\nfopen: File too large\n");
-  EXPECT_NE(resultat.sortie.find("\t/!/ Erreur lors du changement de mot de passe. /!/\n"),
-            std::string::npos);
-  // L'ancien mot de passe ouvre toujours la session.
-  const Resultat apres = essai::lancer({.entree = "1\nmagasin\n12\n", .avant = kDonnees});
-  EXPECT_NE(apres.sortie.find("bienvenue patron"), std::string::npos);
+// --- Un signal finit la session comme la fin de l'entrée ------------------------
+
+// Chaque signal, à chaque sorte d'attente, doit donner exactement ce que donne
+// la fin de l'entrée au même point : mêmes écrans, mêmes fichiers.
+TEST(Signal, FinitLaSessionCommeLaFinDeLEntree) {
+  const struct {
+    const char* attente;
+    const char* entree;
+  } attentes[] = {
+      {"au choix de l'interface", ""},
+      {"au mot de passe", "1\n"},
+      {"au menu du responsable après un ajout", "1\nmagasin\n8\n4\n"},
+      {"au nouveau mot de passe", "1\nmagasin\n11\n0\n"},
+      {"à la mise en place d'une visite", "2\n1\n1\n"},
+      {"au menu d'une visite après un ajout", "2\n1\n0\n100\n100\n3\n101\n2\n"},
+      {"à une référence du panier", "2\n1\n0\n100\n100\n3\n101\n2\n3\n"},
+      {"à la question de la caisse", "2\n1\n0\n100\n100\n3\n101\n2\n9\n"},
+  };
+  for (const auto& [attente, entree] : attentes) {
+    const Resultat fin = essai::lancer({.entree = entree, .avant = kDonnees});
+    for (const int numero : {SIGHUP, SIGINT, SIGTERM}) {
+      const Resultat r = essai::lancer(
+          {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{numero, 200}});
+      const std::string quoi = std::string(attente) + ", signal " + std::to_string(numero);
+      EXPECT_EQ(r.signal, 0) << quoi;
+      EXPECT_EQ(r.statut, 0) << quoi;
+      EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie)) << quoi;
+      EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur)) << quoi;
+      essai::verifierFichiers(fin.apres, r.apres);
+    }
+  }
 }
 
-TEST(DossierAuLieuDUnFichier, CatalogueEtRegistreSeSignalentEtLeDossierReste) {
-  Fichiers avant = kDonnees;
-  avant.erase("articles.txt");
-  avant.erase("client.txt");
-  const Resultat resultat = essai::lancer({.entree = "1\nmagasin\n1\n4\n12\n",
-                                           .avant = avant,
-                                           .dossiersDansDonnee = {"articles.txt", "client.txt"}});
-  verifierIntact(resultat, avant);
-  EXPECT_EQ(resultat.erreur,
-            "fopen: Is a directory\nfopen: Is a directory\n"
-            "\n Problème ouverture ficher\nfopen: Is a directory\n");
-  EXPECT_TRUE(finitPar(resultat.sortie, kFinResponsable));
-}
+// Ce que la fin de l'entrée enregistre, le signal l'enregistre aussi : les
+// deux sessions ci-dessus le montrent ici en clair.
+const std::vector<Cas> kSignaux = {
+    {.nom = "sighup_au_menu_d_une_visite_enregistre_la_cagnotte",
+     .avant = kDonnees,
+     .entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101,
+     .sortie = kMiseEnPlace + kMenuClient + kEcranAjout + kMenuClient + kAuRevoir,
+     .apres = kRegistreCredite,
+     .regler = [](Lancement& l) { l.interrompre = essai::Interruption{SIGHUP}; }},
+    {.nom = "sigterm_au_menu_du_responsable_enregistre_l_ajout",
+     .avant = kDonnees,
+     .entree = "1\nmagasin\n8\n4\n",
+     .sortie = kConnecte + kMenuResponsable + "\t Veuillez entrer le numéro du nouveau client\n" +
+               kMenuResponsable + kSauvegardes + kAuRevoir,
+     .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
+     .regler = [](Lancement& l) { l.interrompre = essai::Interruption{SIGTERM}; }},
+    // Le lecteur de la sortie est parti (| head -c 100) : la visite est
+    // enregistrée quand même, et le programme finit normalement.
+    {.nom = "sortie_partie_en_pleine_visite",
+     .avant = kDonnees,
+     .entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n0\n",
+     .sortie = kMiseEnPlace.substr(0, 100),
+     .apres = kRegistreCredite,
+     .regler = [](Lancement& l) { l.fermerSortieApres = 100; }},
+};
 
-TEST(DossierAuLieuDUnFichier, MotDePasseIllisible) {
-  Fichiers avant = kDonnees;
-  avant.erase("mdp.txt");
-  const Resultat resultat =
-      essai::lancer({.entree = "1\nmagasin\n", .avant = avant, .dossiersDansDonnee = {"mdp.txt"}});
-  verifierIntact(resultat, avant);
-  EXPECT_TRUE(finitPar(resultat.sortie, "\t Problème ouverture fichier !\n"));
-}
+CAS_DE_TABLE(Signaux, Pannes, kSignaux);
 
-TEST(DossierAuLieuDUnFichier, RegistreDuClient) {
-  Fichiers avant = kDonnees;
-  avant.erase("client.txt");
-  const Resultat resultat =
-      essai::lancer({.entree = "2\n1\n", .avant = avant, .dossiersDansDonnee = {"client.txt"}});
-  verifierIntact(resultat, avant);
-  EXPECT_EQ(resultat.erreur.rfind("fopen: Is a directory\n", 0), 0u) << resultat.erreur;
-}
+// --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
-// Tué pendant qu'il attend une réponse : rien n'a été écrit, rien ne traîne.
 TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
   for (const char* entree : {
            "1\nmagasin\n5\n7\n1\n1\n1\n8\n50\n10\n2\n0\n",  // responsable après changements
@@ -108,11 +326,90 @@ TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
            "2\n1\n0\n100\n100\n3\n101\n4\n",                // client après un ajout
            "2\n1\n1\n5\n100\n100\n3\n102\n3\n9\n",          // client à la caisse
        }) {
-    const Resultat resultat =
-        essai::lancer({.entree = entree, .avant = kDonnees, .tuerQuandIlAttendMs = 300});
-    EXPECT_EQ(resultat.signal, 9) << entree;
+    const Resultat resultat = essai::lancer(
+        {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{SIGKILL}});
+    EXPECT_EQ(resultat.signal, SIGKILL) << entree;
     essai::verifierFichiers(kDonnees, resultat.apres);
   }
+}
+
+// Une sauvegarde tuée en chemin laisse son temporaire : la session suivante,
+// sous le verrou, efface ceux que le programme nomme ainsi, et rien d'autre.
+TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
+  Fichiers avant = kDonnees;
+  for (const char* nom : {".client.txt.Ab12Zz", ".articles.txt.000000", ".mdp.txt.zzzzzz"}) {
+    avant[nom] = "1 99.00 0\n";
+  }
+  Fichiers gardes;
+  for (const char* nom : {".client.txt.abc", ".client.txt.Ab12Zz7", ".autre.txt.Ab12Zz",
+                          "client.txt.Ab12Zz", ".client.txt.Ab-2Zz", "notes.txt"}) {
+    gardes[nom] = "à garder\n";
+  }
+  avant.insert(gardes.begin(), gardes.end());
+  Fichiers apres = kDonnees;
+  apres.insert(gardes.begin(), gardes.end());
+  const Resultat resultat =
+      essai::lancer({.entree = "2\n1\n0\n5\n5\n9\n0\n",
+                     .avant = avant,
+                     .preparer = [](const std::string& donnee) {
+                       // Un dossier au nom d'un temporaire n'est pas un temporaire.
+                       ASSERT_EQ(::mkdir((donnee + "/.client.txt.Dossie").c_str(), 0755), 0);
+                     }});
+  EXPECT_EQ(resultat.statut, 0);
+  essai::verifierFichiers(apres, resultat.apres);
+}
+
+// --- Liens symboliques, propriétaire, droits ------------------------------------
+
+TEST(Lien, LaSauvegardeRemplaceLaCibleEtGardeLeLien) {
+  const essai::DossierTemporaire dossier;
+  const std::string racine = dossier.chemin();
+  ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
+  essai::ecrireFichier(racine + "/ailleurs/registre.txt", kDonnees.at("client.txt"));
+  essai::preparerDossier(
+      {.avant = sans({"client.txt"}),
+       .preparer =
+           [](const std::string& donnee) {
+             ASSERT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
+           }},
+      racine);
+  const Resultat resultat =
+      essai::lancer({.entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n0\n",
+                     .dossier = racine});
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(resultat.erreur, "");
+  char lien[256] = {};
+  ASSERT_GT(::readlink((racine + "/donnee/client.txt").c_str(), lien, sizeof lien - 1), 0);
+  EXPECT_STREQ(lien, "../ailleurs/registre.txt");
+  EXPECT_EQ(essai::lireFichier(racine + "/ailleurs/registre.txt").value_or(""),
+            "1 13.20 0\n2 0.00 1\n");
+  // Aucun temporaire, ni près du lien ni près de sa cible.
+  EXPECT_EQ(essai::lireDossier(racine + "/ailleurs").size(), 1u);
+  essai::verifierFichiers(sans({"client.txt"}), resultat.apres);
+}
+
+TEST(Droits, UnFichierReecritGardeSonProprietaireEtLeMotDePasseReste0600) {
+  const essai::DossierTemporaire dossier;
+  const std::string donnee = dossier.chemin() + "/donnee";
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  ::chmod((donnee + "/mdp.txt").c_str(), 0644);
+  ::chmod((donnee + "/client.txt").c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((donnee + "/client.txt").c_str(), 1234, 5678), 0);
+  }
+  const Resultat resultat = essai::lancer(
+      {.entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n", .dossier = dossier.chemin()});
+  EXPECT_EQ(resultat.erreur, "");
+  EXPECT_EQ(resultat.apres.at("mdp.txt"), "qrxyhdx 3");
+  struct stat etat {};
+  ASSERT_EQ(::stat((donnee + "/mdp.txt").c_str(), &etat), 0);
+  EXPECT_EQ(etat.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat((donnee + "/client.txt").c_str(), &etat), 0);
+  EXPECT_EQ(etat.st_mode & 07777, 0640u);
+  if (!root) GTEST_SKIP() << "le propriétaire ne se garde qu'en root";
+  EXPECT_EQ(etat.st_uid, 1234u);
+  EXPECT_EQ(etat.st_gid, 5678u);
 }
 
 #ifndef MAGASIN_SANITIZERS
@@ -124,34 +421,61 @@ TEST(MotDemesure, LaMemoireResteBornee) {
   // mesuré (qui compte aussi le processus avant son exec) est celui du programme.
   const auto ecrireEntree = [&](const char* debut, char octet, const char* fin) {
     std::FILE* flux = std::fopen(chemin.c_str(), "w");
-    ASSERT_NE(flux, nullptr);
+    if (flux == nullptr) return false;
     std::fputs(debut, flux);
     const std::string morceau(1u << 20, octet);
     for (int i = 0; i < 100; ++i) std::fwrite(morceau.data(), 1, morceau.size(), flux);
     std::fputs(fin, flux);
-    std::fclose(flux);
+    return std::fclose(flux) == 0;
   };
+  const std::string kFinResponsable = kSauvegardes + kAuRevoir;
   const struct {
     const char* nom;
     const char* debut;
     char octet;
     const char* fin;
-    const char* attendu;
+    std::string sortie;
+    std::string erreur;
   } table[] = {
-      {"connexion", "1\n", 'a', "\n", "Mot de passe incorrect"},
+      {"connexion", "1\n", 'a', "\n",
+       kResponsable + "+--------------------------------------------------+\n"
+                      "|| \tMot de passe incorrect, Au revoir ! \t||\n"
+                      "+--------------------------------------------------+\n"},
       {"premiere entree", "1\nmagasin\n11\n0\n", 'a', "\n12\n",
-       "\t /!/ Mot de passe trop long /!/ \n"},
+       kConnecte + kMenuResponsable +
+           "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
+           "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
+           " Si oui, entrez 0 et sinon entrez 1\n"
+           "Veuillez entrer le nouveau mot de passe.\n\n"
+           "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t"
+           "\t /!/ Mot de passe trop long /!/ \n" +
+           kMenuResponsable + kFinResponsable},
       {"seconde entree", "1\nmagasin\n11\n0\nabc\n", 'a', "\n1\n12\n",
-       "\t/!/ Erreur lors du changement de mot de passe. /!/\n"},
-      {"choix", "1\nmagasin\n", '7', "\n12\n", kFinResponsable},
-      {"rien", "", 'a', "", "Choix de l'interface"},
+       kConnecte + kMenuResponsable +
+           "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
+           "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
+           " Si oui, entrez 0 et sinon entrez 1\n"
+           "Veuillez entrer le nouveau mot de passe.\n\n"
+           "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t"
+           "Veuillez entrer à nouveau le mot de passe.\n\t"
+           "\t Veuillez entrer le nouveau décalage\n"
+           "\t/!/ Erreur lors du changement de mot de passe. /!/\n" +
+           kMenuResponsable + kFinResponsable,
+       "\tLes mot de passe ne sont pas identiques !\n"},
+      {"choix", "1\nmagasin\n", '7', "\n12\n",
+       kConnecte + kMenuResponsable + essai::kMenuResponsable +
+           "Veuillez entrer un choix valide : " + kFinResponsable},
+      {"rien", "", 'a', "",
+       essai::kChoixInterface +
+           "ERREUR : Veuillez entrer un choix valide (1 ou 2) : Vous choisissez l'interface n°: "},
   };
   for (const auto& cas : table) {
-    ecrireEntree(cas.debut, cas.octet, cas.fin);
+    ASSERT_TRUE(ecrireEntree(cas.debut, cas.octet, cas.fin)) << cas.nom;
     const Resultat resultat =
         essai::lancer({.fichierEntree = chemin, .avant = kDonnees, .secondes = 60});
     EXPECT_EQ(resultat.statut, 0) << cas.nom;
-    EXPECT_NE(resultat.sortie.find(cas.attendu), std::string::npos) << cas.nom;
+    EXPECT_EQ(essai::visible(resultat.sortie), essai::visible(cas.sortie)) << cas.nom;
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur)) << cas.nom;
     EXPECT_LT(resultat.memoireMaxKo, 16 * 1024) << cas.nom;
     EXPECT_EQ(resultat.apres.at("mdp.txt"), "pdjdvlq 3") << cas.nom;
   }

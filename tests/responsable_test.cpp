@@ -16,6 +16,7 @@ namespace {
 
 using essai::Cas;
 using essai::Fichiers;
+using namespace std::string_literals;
 
 // --- Morceaux de sortie --------------------------------------------------------
 
@@ -42,10 +43,12 @@ const std::string kFin =
 // affiche, puis le menu et la fermeture. `avantFin` est ce qui paraît entre la
 // dernière invite du menu et la fermeture : un refus du menu, ou un dialogue
 // que la fin de l'entrée a interrompu.
-std::string session(std::initializer_list<std::string> ecrans, const std::string& avantFin = "") {
+// `fin` est la fermeture, quand une sauvegarde n'a pas pu se faire.
+std::string session(std::initializer_list<std::string> ecrans, const std::string& avantFin = "",
+                    const std::string& fin = kFin) {
   std::string texte = kConnexion + kBienvenue;
   for (const std::string& ecran : ecrans) texte += kMenu + kVousChoisissez + ecran;
-  return texte + kMenu + kVousChoisissez + avantFin + kFin;
+  return texte + kMenu + kVousChoisissez + avantFin + fin;
 }
 
 // Ce que tape le responsable après le mot de passe "magasin".
@@ -158,6 +161,15 @@ const std::vector<Cas> kConnexions = {
      .avant = donnees(kCatalogue, kRegistre, "bcdefghijklmnopqrstu 1"),
      .entree = "1\n" + repete("abcdefghijklmnopqrst", 20) + "\n12\n",
      .sortie = kConnexion + kRefusConnexion},
+    // Le mot tapé est comparé entier : rien n'est ignoré après un octet nul.
+    {.nom = "octet_nul_dans_le_mot_tape_refuse",
+     .avant = donnees(kCatalogue, kRegistre, "bc 1"),
+     .entree = "1\nab\0anything\n12\n"s,
+     .sortie = kConnexion + kRefusConnexion},
+    {.nom = "mot_sans_octet_nul_accepte",
+     .avant = donnees(kCatalogue, kRegistre, "bc 1"),
+     .entree = "1\nab\n12\n",
+     .sortie = session({})},
     {.nom = "choix_un_virgule_cinq_donne_le_mot_de_passe_point_cinq",
      .avant = donnees(kCatalogue, kRegistre, ".5 0"),
      .entree = "1.5\n12\n",
@@ -299,6 +311,16 @@ const std::vector<Cas> kArticles = {
                         kVolumeAjout + repete("\t Veuillez entrer un volume valide.\n", 2) +
                         kPrixAjout + "\t Veuillez entrer un prix valide.\n"}),
      .apres = catalogueDe(kCatalogue + enregistrementArticle(41, "0.01", "3.46", "10.00"))},
+    // Ce qui s'écrirait 0.00 (0.004, et 0.005 qui vaut un peu moins en simple
+    // précision) est refusé comme 0.
+    {.nom = "ajouter_refuse_ce_qui_s_ecrirait_zero",
+     .avant = kBase,
+     .entree = tape("5\n41\n0.004\n0.005\n0.0051\n0.004\n1\n-0.004\n0.004\n2\n12\n"),
+     .sortie =
+         session({kRefAjout + kPoidsAjout + repete("\t Veuillez entrer un poids valide.\n", 2) +
+                  kVolumeAjout + "\t Veuillez entrer un volume valide.\n" + kPrixAjout +
+                  repete("\t Veuillez entrer un prix valide.\n", 2)}),
+     .apres = catalogueDe(kCatalogue + enregistrementArticle(41, "0.01", "1.00", "2.00"))},
     {.nom = "ajouter_une_reference_prise_ne_demande_rien_de_plus",
      .avant = kBase,
      .entree = tape("5\n20\n12\n"),
@@ -612,6 +634,16 @@ const std::vector<Cas> kMotsDePasse = {
      .avant = kBase,
      .entree = tape("11\n0\n" + repete("abcdefghij", 50) + "\n12\n"),
      .sortie = session({kEntreeModifMdp + kPremiereSaisie + kTropLong})},
+    {.nom = "octet_nul_les_deux_saisies_comparees_entieres",
+     .avant = kBase,
+     .entree = tape("11\n0\nab\0cdefg\nab\0zzzz\n1\n12\n"s),
+     .sortie = session({kDialogueComplet + kEchecChangement}),
+     .erreur = "\tLes mot de passe ne sont pas identiques !\n"},
+    {.nom = "octet_nul_dans_deux_saisies_egales_refuse",
+     .avant = kBase,
+     .entree = tape("11\n0\nab\0cd\nab\0cd\n1\n12\n"s),
+     .sortie = session({kDialogueComplet + kEchecChangement}),
+     .erreur = "\tLe mot de passe ne peut pas contenir d'octet nul !\n"},
     {.nom = "dix_lettres_accentuees_font_vingt_octets",
      .avant = kBase,
      .entree = tape("11\n0\n" + kDixE + "\n" + kDixE + "\n2\n12\n"),
@@ -702,6 +734,90 @@ const std::vector<Cas> kFinsDeSaisie = {
 
 CAS_DE_TABLE(FinDeSaisie, Responsable, kFinsDeSaisie);
 
+// --- Fichiers qui ne se lisent pas jusqu'au bout ----------------------------------
+
+// Le chargement garde ce qu'il a lu et le dit ; en quittant, le fichier reste
+// tel quel, octet pour octet, et seule l'autre sauvegarde se dit faite.
+const std::string kFinSansArticles = "Sauvegarde des clients effectuée.\nAu revoir !\n";
+const std::string kFinSansClients = "Sauvegarde des articles effectuée.\nAu revoir !\n";
+const std::string kArticlesIncomplets = "donnee/articles.txt";
+const std::string kClientsIncomplets = "donnee/client.txt";
+
+Cas catalogueIncomplet(const char* nom, const std::string& articles, int ligne) {
+  return {
+      .nom = nom,
+      .avant = donnees(articles, kRegistre),
+      .entree = tape("12\n"),
+      .sortie = session({}, "", kFinSansArticles),
+      .erreur = essai::arretDeLecture(kArticlesIncomplets, ligne) + essai::kCatalogueNonReecrit};
+}
+
+std::string centClientsEtCinquante() {
+  std::string texte = centClients();
+  for (int num = 101; num <= 150; ++num) texte += enregistrementClient(num, "1.00", 0);
+  return texte;
+}
+
+const std::vector<Cas> kFichiersIncomplets = {
+    catalogueIncomplet("catalogue_qui_commence_par_une_marque_d_ordre", "\xEF\xBB\xBF" + kCatalogue,
+                       1),
+    catalogueIncomplet("catalogue_avec_un_octet_nul",
+                       kArticle8 + "\t 20\t  2.00\0\t 1.00\t 4.99\n"s + kArticle35, 2),
+    catalogueIncomplet("catalogue_avec_un_mot_a_la_place_d_un_poids",
+                       kArticle8 + "\t 20\t  abc\t 1.00\t 4.99\n" + kArticle35, 2),
+    catalogueIncomplet("catalogue_avec_un_entier_hors_de_32_bits",
+                       kArticle8 + "\t 99999999999\t  1.00\t 1.00\t 1.00\n" + kArticle35, 2),
+    catalogueIncomplet("catalogue_avec_un_prix_infini_en_simple_precision",
+                       kArticle8 + kArticle20 + "\t 35\t  0.50\t 0.75\t 1e39\n", 3),
+    catalogueIncomplet("catalogue_dont_le_dernier_enregistrement_est_coupe",
+                       kCatalogue + "\t 40\t  1.00\t 2.00", 4),
+    // La virgule arrête le prix : la troisième ligne se charge à 89.00, et les
+    // deux suivantes restent dans le fichier.
+    {.nom = "catalogue_avec_une_virgule_garde_ses_lignes_suivantes",
+     .avant = donnees(kArticle8 + kArticle20 + "\t 35\t  0.50\t 0.75\t 89,90\n" +
+                          enregistrementArticle(36, "1.00", "1.00", "1.00") +
+                          enregistrementArticle(37, "1.00", "1.00", "1.00"),
+                      kRegistre),
+     .entree = tape("1\n12\n"),
+     .sortie = session({kEnteteListeArticles + ligneListeArticles(8, "1.50", "0.25", "10.00") +
+                        ligneListeArticles(20, "2.00", "1.00", "4.99") +
+                        ligneListeArticles(35, "0.50", "0.75", "89.00")},
+                       "", kFinSansArticles),
+     .erreur = essai::arretDeLecture(kArticlesIncomplets, 3) + essai::kCatalogueNonReecrit},
+    {.nom = "catalogue_de_cent_un_articles",
+     .avant =
+         donnees(centArticles() + enregistrementArticle(101, "1.00", "1.00", "1.00"), kRegistre),
+     .entree = tape("12\n"),
+     .sortie = session({}, "", kFinSansArticles),
+     .erreur = essai::tablePleine(kArticlesIncomplets) + essai::kCatalogueNonReecrit},
+    {.nom = "registre_de_cent_cinquante_clients",
+     .avant = donnees(kCatalogue, centClientsEtCinquante()),
+     .entree = tape("12\n"),
+     .sortie = session({}, "", kFinSansClients),
+     .erreur = essai::tablePleine(kClientsIncomplets) + essai::kRegistreNonReecrit},
+    // Le client ajouté n'est pas enregistré : le fichier aurait perdu sa fin.
+    {.nom = "registre_avec_un_mot_et_un_ajout_qui_n_est_pas_enregistre",
+     .avant = donnees(kCatalogue, kClient1 + "2 abc 1\n" + kClient3),
+     .entree = tape("8\n9\n12\n"),
+     .sortie = session({"\t Veuillez entrer le numéro du nouveau client\n"}, "", kFinSansClients),
+     .erreur = essai::arretDeLecture(kClientsIncomplets, 2) + essai::kRegistreNonReecrit},
+    {.nom = "catalogue_et_registre_incomplets",
+     .avant = donnees(kCatalogue + "x\n", kRegistre + "4 1.00\n"),
+     .entree = tape("12\n"),
+     .sortie = session({}, "", "Au revoir !\n"),
+     .erreur = essai::arretDeLecture(kArticlesIncomplets, 4) +
+               essai::arretDeLecture(kClientsIncomplets, 4) + essai::kCatalogueNonReecrit +
+               essai::kRegistreNonReecrit},
+    // Des blancs seuls, ou rien, se lisent jusqu'au bout : le fichier est réécrit.
+    {.nom = "fichiers_vide_et_de_blancs_seuls_reecrits",
+     .avant = donnees("  \n\t\n", ""),
+     .entree = tape("12\n"),
+     .sortie = session({}),
+     .apres = donnees("", "")},
+};
+
+CAS_DE_TABLE(FichierIncomplet, Responsable, kFichiersIncomplets);
+
 // --- Deux lancements de suite ---------------------------------------------------
 
 TEST(ResponsableMotDePasse, NouveauMotDePasseALaConnexionSuivanteEtAncienRefuse) {
@@ -732,13 +848,14 @@ TEST(ResponsableMotDePasse, FichierImpossibleAEcrireGardeLAncien) {
   lancement.entree = tape("11\n0\nabc\nabc\n1\n12\n");
   const essai::Resultat resultat = essai::lancer(lancement);
   EXPECT_EQ(resultat.statut, 0);
+  // Les deux sauvegardes de la fermeture échouent elles aussi, et ne se disent pas faites.
   EXPECT_EQ(essai::visible(resultat.sortie),
-            essai::visible(session({kDialogueComplet + kEchecChangement})));
-  // Les deux sauvegardes de la fermeture échouent elles aussi.
+            essai::visible(session({kDialogueComplet + kEchecChangement}, "", "Au revoir !\n")));
   EXPECT_EQ(essai::visible(resultat.erreur),
             essai::visible("Erreur lors de l'ouverture du fichier.\n"
-                           "\n Problème ouverture ficher\n"
-                           "fopen: File too large\n"));
+                           "\n Problème ouverture ficher\n" +
+                           essai::kCatalogueNonEnregistre + "fopen: File too large\n" +
+                           essai::kRegistreNonEnregistre));
   essai::verifierFichiers(kBase, resultat.apres);
 }
 

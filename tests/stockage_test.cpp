@@ -16,6 +16,7 @@
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
+#include "support/ecrans.hpp"
 #include "support/execution.hpp"
 
 namespace {
@@ -56,26 +57,6 @@ class DansUnDossier : public testing::Test {
   essai::DossierTemporaire dossier_;
   std::array<char, 4096> ancien_{};
 };
-
-// Ce que le chargement ajoute quand il n'a pas lu son fichier jusqu'au bout.
-std::string arret(const char* chemin, int ligne) {
-  return std::string("\033[31mERREUR : ") + chemin +
-         " n'a pas été lu en entier (arrêt à la ligne " + std::to_string(ligne) +
-         ") : il ne sera pas réécrit.\033[0m\n";
-}
-std::string tablePleine(const char* chemin) {
-  return std::string("Tableau plein\n\033[31mERREUR : ") + chemin +
-         " n'a pas été lu en entier (plus de 100 enregistrements, arrêt à la ligne 101) : il ne "
-         "sera pas réécrit.\033[0m\n";
-}
-std::string illisible(const char* chemin, const char* raison) {
-  return std::string("fopen: ") + raison + "\n\033[31mERREUR : " + chemin +
-         " ne peut pas être lu (" + raison + ") : il ne sera pas réécrit.\033[0m\n";
-}
-const char* const kCatalogueNonEnregistre =
-    "\033[31mERREUR : Les changements du catalogue n'ont pas été enregistrés.\033[0m\n";
-const char* const kRegistreNonEnregistre =
-    "\033[31mERREUR : Les changements du registre des clients n'ont pas été enregistrés.\033[0m\n";
 
 std::string lignesArticles(int n) {
   std::string texte;
@@ -126,7 +107,8 @@ TEST_F(Catalogue, ChargementSArreteAuPremierEnregistrementMalForme) {
   TableauArticles t{};
   testing::internal::CaptureStderr();
   EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), arret("donnee/articles.txt", 2));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            essai::arretDeLecture("donnee/articles.txt", 2));
 }
 
 TEST_F(Catalogue, CapaciteCentLignes) {
@@ -138,7 +120,7 @@ TEST_F(Catalogue, CapaciteCentLignes) {
   poser("donnee/articles.txt", lignesArticles(101));
   testing::internal::CaptureStderr();
   EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 100);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), tablePleine("donnee/articles.txt"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), essai::tablePleine("donnee/articles.txt"));
   EXPECT_EQ(t.ref[99], 100);
 }
 
@@ -156,7 +138,7 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            illisible("donnee/articles.txt", "Is a directory"));
+            essai::illisible("donnee/articles.txt", "Is a directory"));
 }
 
 TEST_F(Catalogue, TroisDecimalesSeRelisentADeux) {
@@ -186,13 +168,13 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
   testing::internal::CaptureStderr();
   sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string("\n Problème ouverture ficher\n") + kCatalogueNonEnregistre);
+            std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre);
   ::mkdir("donnee", 0755);
   ::mkdir("donnee/articles.txt", 0755);
   testing::internal::CaptureStderr();
   sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string("\n Problème ouverture ficher\n") + kCatalogueNonEnregistre);
+            std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre);
   // Aucun temporaire ne reste à côté.
   EXPECT_EQ(entreesDeDonnee(), "articles.txt ");
 }
@@ -263,11 +245,11 @@ TEST_F(Registre, ChargementSelonLeContenu) {
   centUn = cent + centUn;
   const CasRegistre table[] = {
       {"", 0, ""},
-      {"1 2.5 0\n2 abc 0\n3 1 1\n", 1, arret("donnee/client.txt", 2)},
+      {"1 2.5 0\n2 abc 0\n3 1 1\n", 1, essai::arretDeLecture("donnee/client.txt", 2)},
       {"  1\t2.5\n0 2 0 1", 2, ""},
       {"5 3.456 2\n5 1 0\n", 2, ""},
       {cent, 100, ""},
-      {centUn, 100, tablePleine("donnee/client.txt")},
+      {centUn, 100, essai::tablePleine("donnee/client.txt")},
   };
   for (const CasRegistre& cas : table) {
     poser("donnee/client.txt", cas.texte);
@@ -297,7 +279,7 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   testing::internal::CaptureStderr();
   sauvegarde_clients(t.num, t.cagnotte, t.etat, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string("fopen: Is a directory\n") + kRegistreNonEnregistre);
+            std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
 
 TEST_F(Registre, RechercheDuClient) {

@@ -37,6 +37,8 @@ class Terminal {
     winsize taille{50, 200, 0, 0};
     pid_ = ::forkpty(&maitre_, nullptr, nullptr, &taille);
     if (pid_ == 0) {
+      // Un lancement ordinaire : ctest lancé en tâche de fond ignore SIGINT.
+      for (const int numero : {SIGHUP, SIGINT, SIGTERM}) ::signal(numero, SIG_DFL);
       if (::chdir(dossier_.chemin().c_str()) != 0) ::_exit(127);
       const std::string programme = essai::programme();
       ::execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
@@ -93,6 +95,18 @@ class Terminal {
     if (ecrits == static_cast<ssize_t>(touches.size())) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "write de « " << essai::visible(touches)
                                          << " » : " << ecrits << " sur " << touches.size();
+  }
+
+  // Ce que le terminal renvoie de ce qui est tapé : l'écho.
+  bool echo() const {
+    termios reglage{};
+    return ::tcgetattr(maitre_, &reglage) == 0 && (reglage.c_lflag & ECHO) != 0;
+  }
+
+  void signaler(int numero) const { ::kill(pid_, numero); }
+
+  std::string fichier(const std::string& nom) const {
+    return essai::lireFichier(dossier_.chemin() + "/donnee/" + nom).value_or("<absent>");
   }
 
   // Ce que l'écran a montré depuis le dernier point.
@@ -199,6 +213,42 @@ TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
   ASSERT_TRUE(terminal.taper("12\n"));
   ASSERT_TRUE(terminal.attendre("Au revoir !\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
+}
+
+// Un signal pendant la saisie masquée du mot de passe : l'écho revient, et le
+// terminal ne reste pas muet derrière le programme.
+TEST(Terminal, UnSignalAuMotDePasseRendLEcho) {
+  for (const int numero : {SIGTERM, SIGHUP, SIGINT}) {
+    Terminal terminal(kDonnees);
+    ASSERT_TRUE(terminal.jusquAuMotDePasse());
+    EXPECT_FALSE(terminal.echo()) << "signal " << numero;
+    terminal.signaler(numero);
+    EXPECT_EQ(terminal.attendreLaFin(), 0) << "signal " << numero;
+    EXPECT_TRUE(terminal.echo()) << "signal " << numero;
+  }
+}
+
+// Ctrl-C tapé au clavier, pendant la saisie masquée d'un nouveau mot de passe :
+// l'écho revient, et la session enregistre ce que quitter enregistre.
+TEST(Terminal, CtrlCEnregistreCommeQuitter) {
+  Terminal terminal(kDonnees);
+  ASSERT_TRUE(terminal.jusquAuMotDePasse());
+  ASSERT_TRUE(terminal.taper("magasin\n"));
+  ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
+  ASSERT_TRUE(terminal.taper("8\n"));
+  ASSERT_TRUE(terminal.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
+  ASSERT_TRUE(terminal.taper("5\n"));
+  ASSERT_TRUE(terminal.attendre("Vous choisissez: "));
+  ASSERT_TRUE(terminal.taper("11\n0\n"));
+  ASSERT_TRUE(terminal.attendre("SEULEMENT DES LETTRES\n\t"));
+  EXPECT_FALSE(terminal.echo());
+  ASSERT_TRUE(terminal.taper("\x03"));
+  ASSERT_TRUE(terminal.attendre(
+      "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"));
+  EXPECT_EQ(terminal.attendreLaFin(), 0);
+  EXPECT_TRUE(terminal.echo());
+  EXPECT_EQ(terminal.fichier("client.txt"), "1 12.40 0\n5 0.00 0\n");
+  EXPECT_EQ(terminal.fichier("mdp.txt"), "pdjdvlq 3");
 }
 
 }  // namespace

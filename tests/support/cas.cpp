@@ -23,6 +23,7 @@ void verifier(const Cas& cas) {
   Lancement lancement;
   lancement.entree = cas.entree;
   lancement.avant = cas.avant;
+  if (cas.regler) cas.regler(lancement);
   const Resultat resultat = lancer(lancement);
   EXPECT_FALSE(resultat.tempsDepasse) << "le programme attend encore";
   EXPECT_EQ(resultat.signal, 0);

@@ -3,6 +3,7 @@
 // Un cas de la table des essais du programme : les fichiers avant, ce qui est
 // tapé, et tout ce qui doit en sortir, octet pour octet.
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,9 @@ struct Cas {
   std::string sortie;
   std::string erreur;
   std::optional<Fichiers> apres;  // absent : donnee/ doit rester tel qu'avant
+  // Ce que le cas change au lancement : disque plein, dossier à la place d'un
+  // fichier, signal pendant l'attente…
+  std::function<void(Lancement&)> regler;
 };
 
 // Lance le cas et compare le statut (0), les deux flux et donnee/ après coup.
