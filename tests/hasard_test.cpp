@@ -9,6 +9,8 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -65,6 +67,25 @@ struct Donnees {
 
 std::string separateur(Tirage& t) { return t.parmi<std::string>({" ", "\t", "\n", "  \n\t"}); }
 
+// Ce qu'un fichier tapé à la main ou mal copié peut avoir : une marque
+// d'ordre au début, un octet nul, un nombre hors de portée, une fin coupée.
+std::string abimer(Tirage& t, std::string texte) {
+  if (texte.empty() || !t.chance(0.15)) return texte;
+  const auto ou = static_cast<std::size_t>(t.entre(0, static_cast<int>(texte.size()) - 1));
+  switch (t.entre(0, 4)) {
+    case 0:
+      return "\xEF\xBB\xBF" + texte;
+    case 1:
+      return texte.insert(ou, 1, '\0');
+    case 2:
+      return texte + "99999999999 1 1 1\n";
+    case 3:
+      return texte + "1 1e39 1 1\n";
+    default:
+      return texte.substr(0, ou);
+  }
+}
+
 std::string genererArticles(Tirage& t, Donnees& d) {
   const int lignes = t.parmi<int>({0, 1, 3, t.entre(1, 30), 99, 100, 101});
   std::string texte;
@@ -80,7 +101,7 @@ std::string genererArticles(Tirage& t, Donnees& d) {
     }
   }
   if (t.chance(0.1)) texte += t.parmi<std::string>({"x\n", "1 2 abc 3\n", "5 1.0\n"});
-  return texte;
+  return abimer(t, texte);
 }
 
 std::string genererClients(Tirage& t, Donnees& d) {
@@ -93,7 +114,7 @@ std::string genererClients(Tirage& t, Donnees& d) {
              std::to_string(t.parmi<int>({0, 0, 1, 2, -1})) + "\n";
   }
   if (t.chance(0.1)) texte += t.parmi<std::string>({"7 abc 0\n", "8\n"});
-  return texte;
+  return abimer(t, texte);
 }
 
 // Mots de passe décalés à la main, pas par le programme : une erreur de son
@@ -200,6 +221,36 @@ bool auFormat(const std::string& texte, const std::regex& ligne) {
   return true;
 }
 
+// Vrai quand le chargement lit le texte jusqu'au bout : au plus 100
+// enregistrements de `champs` ('d' un entier de 32 bits, 'f' un réel fini en
+// simple précision), puis rien que des blancs. Écrit avec sscanf, sans rien du
+// programme ; un octet nul arrête sscanf, mais pas le chargement.
+bool luEnEntier(const std::string& texte, const std::string& champs) {
+  if (texte.find('\0') != std::string::npos) return false;
+  const char* curseur = texte.c_str();
+  for (int enregistrements = 0;; ++enregistrements) {
+    int lus = 0;
+    std::sscanf(curseur, " %n", &lus);
+    curseur += lus;
+    if (*curseur == '\0') return true;
+    if (enregistrements == 100) return false;
+    for (const char champ : champs) {
+      lus = 0;
+      if (champ == 'd') {
+        long long entier = 0;
+        if (std::sscanf(curseur, " %lld%n", &entier, &lus) != 1 || entier < INT32_MIN ||
+            entier > INT32_MAX) {
+          return false;
+        }
+      } else {
+        float reel = 0;
+        if (std::sscanf(curseur, " %f%n", &reel, &lus) != 1 || !std::isfinite(reel)) return false;
+      }
+      curseur += lus;
+    }
+  }
+}
+
 struct LigneClient {
   std::string num, cagnotte, etat;
 };
@@ -298,6 +349,12 @@ std::string verifierSession(const Donnees& d, const std::string& saisie, const R
   if (apres("client.txt") != avant("client.txt") &&
       !auFormat(apres("client.txt").value_or("?"), client)) {
     return "client.txt mal écrit";
+  }
+  // Un fichier que le chargement n'a pas lu jusqu'au bout n'est jamais réécrit.
+  for (const auto& [nom, champs] : {std::pair{"articles.txt", "dfff"}, {"client.txt", "dfd"}}) {
+    if (avant(nom) && !luEnEntier(*avant(nom), champs) && apres(nom) != avant(nom)) {
+      return std::string(nom) + " lu en partie, puis réécrit";
+    }
   }
   if (responsable) return ecartConnexion(d, saisie, r);
   if (apres("articles.txt") != avant("articles.txt")) return "la visite a touché articles.txt";

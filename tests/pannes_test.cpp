@@ -73,6 +73,12 @@ const std::string kCaisse =
     "Cagnotte totale : 13.20 euros\n"
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 
+std::string repete(const std::string& texte, int fois) {
+  std::string tout;
+  for (int i = 0; i < fois; ++i) tout += texte;
+  return tout;
+}
+
 Fichiers avecRegistre(const std::string& registre) {
   Fichiers fichiers = kDonnees;
   fichiers["client.txt"] = registre;
@@ -306,10 +312,12 @@ const std::vector<Cas> kSignaux = {
      .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
      .regler = [](Lancement& l) { l.interrompre = essai::Interruption{SIGTERM}; }},
     // Le lecteur de la sortie est parti (| head -c 100) : la visite est
-    // enregistrée quand même, et le programme finit normalement.
+    // enregistrée quand même, et le programme finit normalement. Les menus
+    // redemandés (0) font bien plus qu'un tube n'en garde : le programme écrit
+    // encore après le départ du lecteur.
     {.nom = "sortie_partie_en_pleine_visite",
      .avant = kDonnees,
-     .entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n0\n",
+     .entree = std::string("2\n1\n0\n100\n100\n") + repete("0\n", 500) + kAjoutDeDeux101 + "9\n0\n",
      .sortie = kMiseEnPlace.substr(0, 100),
      .apres = kRegistreCredite,
      .regler = [](Lancement& l) { l.fermerSortieApres = 100; }},
