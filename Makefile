@@ -2,6 +2,10 @@
 # Les constructions sont celles de CMakePresets.json.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Avertissements en erreurs dans la construction ordinaire : make test WERROR=ON,
+# comme l'intégration continue. Les constructions debug et sanitizers les ont
+# toujours ; celle de l'utilisateur (make run, le paquet) ne les a pas.
+WERROR ?= OFF
 
 .PHONY: all build run test test-normal test-sanitizers lint package bench clean
 
@@ -26,7 +30,7 @@ test: test-normal test-sanitizers
 
 test-normal:
 	@./outils/dependances.sh essais
-	cmake --preset release >/dev/null
+	cmake --preset release -DMAGASIN_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release --no-tests=error -j $(JOBS)
 
