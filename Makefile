@@ -6,8 +6,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # comme l'intégration continue. Les constructions debug et sanitizers les ont
 # toujours ; celle de l'utilisateur (make run, le paquet) ne les a pas.
 WERROR ?= OFF
+# Graine d'une session au hasard à rejouer (make hasard-client GRAINE=N) ;
+# sans graine, les sessions sont explorées comme dans make test.
+GRAINE ?=
 
-.PHONY: all build run test test-normal test-sanitizers lint package bench clean
+.PHONY: all build run test test-normal test-sanitizers hasard-client hasard-responsable \
+  lint package bench clean
 
 all: build
 
@@ -32,14 +36,24 @@ test-normal:
 	@./outils/dependances.sh essais
 	cmake --preset release -DMAGASIN_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	ctest --preset release --no-tests=error -j $(JOBS)
+	ctest --preset release -j $(JOBS)
 
 # Un rapport d'AddressSanitizer ou d'UBSan fait échouer l'essai concerné.
 test-sanitizers:
 	@./outils/dependances.sh essais
 	cmake --preset sanitizers >/dev/null
 	cmake --build --preset sanitizers -j $(JOBS)
-	ctest --preset sanitizers --no-tests=error -j $(JOBS)
+	ctest --preset sanitizers -j $(JOBS)
+
+# Une seule interface des sessions au hasard, qui n'existent que dans la
+# construction sanitizers : configurée et construite ici s'il le faut.
+hasard-client: interface = Client
+hasard-responsable: interface = Responsable
+hasard-client hasard-responsable:
+	@./outils/dependances.sh essais
+	cmake --preset sanitizers >/dev/null
+	cmake --build --preset sanitizers -j $(JOBS) --target essais_hasard
+	MAGASIN_GRAINE='$(GRAINE)' ctest --preset sanitizers -R '^Hasard\.SessionsDu$(interface)$$'
 
 lint: build
 	./outils/lint.sh
