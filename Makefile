@@ -33,9 +33,10 @@ build/Makefile:
 	@./outils/dependances.sh
 	@cmake --preset release -DMAGASIN_TESTS=OFF >/dev/null
 
+# Le programme et sa page de manuel : de quoi lancer cmake --install build.
 build: build/Makefile
 	@./outils/dependances.sh
-	@$(call construire,release,magasin)
+	@$(call construire,release,magasin manuel)
 	@ln -sf build/compile_commands.json compile_commands.json
 
 # Le dossier demo/ reçoit une copie des données d'exemple s'il n'en a pas ;
