@@ -1,10 +1,10 @@
 # Résume la sortie de « cmake --build » ou de « ctest » en une ligne
 # d'avancement, par dizaines de pour-cent :
-#   awk -v titre='essais de build/' -f outils/avancement.awk
-# Seules disparaissent les lignes de routine (compilation lancée, cible faite,
-# essai lancé, essai réussi) ; tout le reste passe en entier et dans l'ordre :
-# erreurs et avertissements du compilateur, essai qui échoue avec toute sa
-# sortie, bilan de ctest.
+#   ctest ... 2>&1 | awk -v titre='release : essais' -f outils/avancement.awk
+# Seules les lignes de routine se résument ou disparaissent (compilation
+# lancée, cible déjà faite, configuration refaite, essai lancé, essai réussi).
+# Tout le reste passe en entier et dans l'ordre : erreurs et avertissements du
+# compilateur, essai qui échoue avec toute sa sortie, bilan de ctest.
 
 function avancer(pourcent, dizaines) {
   if (!ouverte) {
@@ -27,13 +27,17 @@ function afficher(ligne) {
   fflush()
 }
 
-# cmake --build
+# cmake --build ; une cible déjà faite n'est pas un travail : une construction
+# qui n'a rien à faire ne dit rien.
+/^\[ *[0-9]+%\] Built target / { next }
 /^\[ *[0-9]+%\] / {
   sub(/^\[ */, "")
   avancer($0 + 0)
   next
 }
 /^Consolidate compiler generated dependencies of target / { next }
+# CMake qui se relance de lui-même parce qu'un CMakeLists.txt a changé.
+/^-- (Configuring done|Generating done|Build files have been written to: )/ { next }
 
 # ctest
 /^Test project / { next }
