@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Mesure du travail principal : deux longues sessions tapées d'avance, sur un
-# catalogue et un registre pleins. Temps (médiane et dispersion), pic de
-# mémoire et nombre d'instructions sous callgrind, qui ne dépend pas de la
-# charge de la machine.
+# Mesure du démarrage (une entrée vide) et du travail principal : deux longues
+# sessions tapées d'avance, sur un catalogue et un registre pleins. Temps
+# (médiane et dispersion), pic de mémoire et nombre d'instructions sous
+# callgrind, qui ne dépend pas de la charge de la machine. Les nombres
+# s'écrivent comme dans docs/performance.md : 4 293 719, 3,43 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./outils/dependances.sh bench
@@ -42,6 +43,9 @@ cp "$travail/plein/donnee/client.txt" "$travail/plein/donnee/mdp.txt" "$travail/
   printf '12\n'
 } >"$travail/responsable.txt"
 
+# --- Démarrage : entrée vide, le choix de l'interface s'affiche et c'est fini.
+: >"$travail/demarrage.txt"
+
 # Chaque exécution repart de données neuves.
 lancer() { # dossier-modele entree
   rm -rf "$travail/essai" && cp -R "$travail/$1" "$travail/essai"
@@ -62,11 +66,13 @@ mesurer() { # nom dossier-modele entree
     --prepare "rm -rf '$travail/essai' && cp -R '$travail/$modele' '$travail/essai'" \
     "cd '$travail/essai' && '$programme' <'$travail/$entree' >/dev/null 2>&1" >/dev/null 2>&1
   local temps
-  temps=$(python3 - "$travail/$nom.json" <<'EOF'
+  temps=$(python3 - "$travail/$nom.json" "$repetitions" <<'EOF'
 import json, sys, statistics
 r = json.load(open(sys.argv[1]))["results"][0]
 t = [x * 1000 for x in r["times"]]
-print(f"{statistics.median(t):.2f} ms (min {min(t):.2f}, max {max(t):.2f}, écart-type {statistics.stdev(t):.2f})")
+f = lambda x: f"{x:.2f}".replace(".", ",")
+print(f"{f(statistics.median(t))} ms (médiane de {sys.argv[2]} ; min {f(min(t))}, "
+      f"max {f(max(t))}, écart-type {f(statistics.stdev(t))})")
 EOF
 )
   rm -rf "$travail/essai" && cp -R "$travail/$modele" "$travail/essai"
@@ -81,10 +87,22 @@ EOF
   ecritures=$(cd "$travail/essai" && strace -f -e trace=write -o "$travail/strace.txt" \
     "$programme" <"$travail/$entree" >/dev/null 2>&1; grep -c '^[0-9]* *write(1,' "$travail/strace.txt" || true)
   printf '| %s | %s | %s | %s Kio | %s | %s octets, %s lignes |\n' "$nom" "$temps" \
-    "$(printf "%'d" "$instructions")" "$memoire" "$ecritures" "$octets" "$lignes"
+    "$(grouper "$instructions")" "$(grouper "$memoire")" "$ecritures" "$(grouper "$octets")" \
+    "$(grouper "$lignes")"
 }
 
-echo "| session | temps réel (médiane de $repetitions) | instructions (callgrind) | pic de mémoire | écritures sur la sortie | sortie |"
+# 1234567 -> 1 234 567, comme le veut l'usage français.
+grouper() {
+  local reste=$1 groupes=""
+  while [ ${#reste} -gt 3 ]; do
+    groupes=" ${reste: -3}$groupes"
+    reste=${reste:0:${#reste}-3}
+  done
+  echo "$reste$groupes"
+}
+
+echo "| session | temps réel | instructions (callgrind) | pic de mémoire | écritures sur la sortie | sortie |"
 echo "|---|---|---|---|---|---|"
+mesurer demarrage vide demarrage.txt
 mesurer visite plein visite.txt
 mesurer responsable vide responsable.txt

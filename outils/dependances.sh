@@ -1,41 +1,90 @@
 #!/usr/bin/env bash
 # Vérifie les outils de construction (et, selon l'argument, ceux des essais, du
-# paquet, du contrôle du code ou des mesures) ; en root sur Debian, installe ce
-# qui manque depuis les paquets Debian.
+# paquet, du contrôle du code ou des mesures). En root sur Debian, installe ce
+# qui manque depuis les paquets Debian, puis vérifie de nouveau : ce qui reste
+# introuvable après l'installation arrête tout, en le disant.
+#   outils/dependances.sh [essais|paquet|lint|bench]
 set -euo pipefail
 
-manque=()
-command -v cmake >/dev/null || manque+=(cmake)
-command -v g++ >/dev/null || manque+=(g++)
-command -v make >/dev/null || manque+=(make)
-case "${1:-}" in
-  essais)
-    [ -f /usr/include/gtest/gtest.h ] || manque+=(libgtest-dev)
-    ;;
-  paquet)
-    command -v dpkg-shlibdeps >/dev/null || manque+=(dpkg-dev)
-    ;;
-  lint)
-    command -v clang-tidy >/dev/null || manque+=(clang-tidy)
-    command -v clang-format >/dev/null || manque+=(clang-format)
-    ;;
-  bench)
-    command -v hyperfine >/dev/null || manque+=(hyperfine)
-    command -v valgrind >/dev/null || manque+=(valgrind)
-    [ -x /usr/bin/time ] || manque+=(time)
-    command -v strace >/dev/null || manque+=(strace)
-    command -v python3 >/dev/null || manque+=(python3)
-    ;;
-esac
-[ ${#manque[@]} -eq 0 ] && exit 0
+besoin=${1:-}
 
-if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-  echo "Installation de : ${manque[*]}"
+# Paquets Debian manquants, et pour chacun ce qui n'a pas été trouvé.
+manque=()
+declare -A introuvable=()
+
+absent() { # paquet description
+  manque+=("$1")
+  introuvable[$1]=$2
+}
+
+commande() { # commande paquet
+  command -v "$1" >/dev/null || absent "$2" "la commande $1 (PATH : $PATH)"
+}
+
+# GoogleTest est cherché comme le fera la construction : par find_package de
+# CMake, avec le compilateur, dans un petit projet jetable.
+googletest() {
+  command -v cmake >/dev/null && command -v g++ >/dev/null || return 0
+  local sonde
+  sonde=$(mktemp -d)
+  cat >"$sonde/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(sonde CXX)
+find_package(GTest REQUIRED)
+EOF
+  cmake -S "$sonde" -B "$sonde/construction" >/dev/null 2>&1 ||
+    absent libgtest-dev "GoogleTest, par find_package(GTest) de CMake"
+  rm -rf "$sonde"
+}
+
+verifier() {
+  manque=()
+  introuvable=()
+  commande cmake cmake
+  commande g++ g++
+  commande make make
+  case "$besoin" in
+    essais) googletest ;;
+    paquet) commande dpkg-shlibdeps dpkg-dev ;;
+    lint)
+      commande clang-tidy clang-tidy
+      commande clang-format clang-format
+      ;;
+    bench)
+      commande hyperfine hyperfine
+      commande valgrind valgrind
+      [ -x /usr/bin/time ] || absent time "/usr/bin/time"
+      commande strace strace
+      commande python3 python3
+      ;;
+  esac
+}
+
+# Deux tours au plus : GoogleTest ne se cherche qu'une fois cmake et g++ là.
+essayes=" "
+for tour in 1 2; do
+  verifier
+  [ ${#manque[@]} -eq 0 ] && exit 0
+  nouveaux=()
+  for paquet in "${manque[@]}"; do
+    [[ $essayes == *" $paquet "* ]] || nouveaux+=("$paquet")
+  done
+  [ ${#nouveaux[@]} -eq 0 ] && break
+  if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
+    echo "Il manque : ${manque[*]}" >&2
+    echo "Installez-les, par exemple : sudo apt-get install ${manque[*]}" >&2
+    exit 1
+  fi
+  echo "Installation de : ${nouveaux[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${manque[@]}" >/dev/null
-  exit 0
-fi
-echo "Il manque : ${manque[*]}" >&2
-echo "Installez-les, par exemple : sudo apt-get install ${manque[*]}" >&2
+  [ $tour = 1 ] && apt-get update -qq
+  apt-get install -y -qq "${nouveaux[@]}" >/dev/null
+  essayes+="${nouveaux[*]} "
+done
+
+echo "Installés, mais toujours introuvables :" >&2
+for paquet in "${manque[@]}"; do
+  echo "  $paquet : ${introuvable[$paquet]}" >&2
+done
+echo "Corrigez l'environnement (PATH, chemins de CMake), puis relancez." >&2
 exit 1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Contrôle du code : mise en forme (clang-format) et analyse (clang-tidy) des
-# sources du programme et des essais.
+# Contrôle du code : mise en forme (clang-format) des sources du programme et
+# des essais, analyse (clang-tidy) des sources du programme seulement, avec la
+# construction build/ (compile_commands.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./outils/dependances.sh lint
