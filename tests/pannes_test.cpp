@@ -105,7 +105,7 @@ std::function<void(Lancement&)> tubes(std::vector<std::string> noms) {
   return [noms](Lancement& l) {
     l.preparer = [noms](const std::string& donnee) {
       for (const std::string& nom : noms)
-        ASSERT_EQ(::mkfifo((donnee + "/" + nom).c_str(), 0644), 0);
+        EXPECT_EQ(::mkfifo((donnee + "/" + nom).c_str(), 0644), 0);
     };
   };
 }
@@ -193,7 +193,7 @@ const std::vector<Cas> kFichiersSpeciaux = {
      .regler =
          [](Lancement& l) {
            l.preparer = [](const std::string& donnee) {
-             ASSERT_EQ(::symlink("articles.txt", (donnee + "/articles.txt").c_str()), 0);
+             EXPECT_EQ(::symlink("articles.txt", (donnee + "/articles.txt").c_str()), 0);
            };
          }},
 };
@@ -361,7 +361,7 @@ TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
                      .avant = avant,
                      .preparer = [](const std::string& donnee) {
                        // Un dossier au nom d'un temporaire n'est pas un temporaire.
-                       ASSERT_EQ(::mkdir((donnee + "/.client.txt.Dossie").c_str(), 0755), 0);
+                       EXPECT_EQ(::mkdir((donnee + "/.client.txt.Dossie").c_str(), 0755), 0);
                      }});
   EXPECT_EQ(resultat.statut, 0);
   essai::verifierFichiers(apres, resultat.apres);
@@ -378,7 +378,7 @@ TEST(Lien, LaSauvegardeRemplaceLaCibleEtGardeLeLien) {
       {.avant = sans({"client.txt"}),
        .preparer =
            [](const std::string& donnee) {
-             ASSERT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
+             EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
            }},
       racine);
   const Resultat resultat =

@@ -61,6 +61,8 @@ void effacerArbre(const std::string& chemin) {
   ::sigprocmask(SIG_SETMASK, &aucun, nullptr);
   std::vector<std::string> mots;
   if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
+    // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
+    if (lancement.limiteFichierNulle) ::signal(SIGXFSZ, SIG_IGN);
     std::istringstream flux(lanceur);
     for (std::string mot; flux >> mot;) mots.push_back(mot);
   }
