@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -850,6 +853,68 @@ TEST(SupprimerArticle, DerniereLigneEtClientAbsent) {
   // Seule la première suppression touche une cagnotte : 5 - 0.1 x 1.
   EXPECT_FLOAT_EQ(d.cagnotte[1], 4.9f);
   EXPECT_EQ(d.cagnotte[0], 1.0f);
+}
+
+// --- La borne d'une ligne, hors du programme -------------------------------------
+
+// "%.2f" d'une cagnotte, relu en nombre : 0.00 et -0.00 sont la même cagnotte.
+double auCentime(float cagnotte) {
+  std::array<char, 64> texte{};
+  std::snprintf(texte.data(), texte.size(), "%.2f", static_cast<double>(cagnotte));
+  return std::strtod(texte.data(), nullptr);
+}
+
+// Sous la borne, ajouter une ligne puis la retirer, ou changer sa quantité puis
+// la remettre, rend la cagnotte au centime, par les calculs mêmes du panier.
+// MAGASIN_TIRAGES_CAGNOTTE=N en fait N (20 millions ont été mesurés).
+TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
+  const char* demande = std::getenv("MAGASIN_TIRAGES_CAGNOTTE");
+  const long tirages = demande != nullptr ? std::atol(demande) : 300000;
+  std::mt19937_64 hasard(2026);
+  const auto centimes = [&](long haut) {
+    return std::uniform_int_distribution<long>(0, haut)(hasard);
+  };
+  // Comme le chargement relit un nombre écrit à deux décimales.
+  const auto relu = [](long valeur) {
+    return std::strtof((std::to_string(valeur / 100) + "." + std::to_string(valeur / 10 % 10) +
+                        std::to_string(valeur % 10))
+                           .c_str(),
+                       nullptr);
+  };
+  long echecs = 0;
+  for (long i = 0; i < tirages; ++i) {
+    const float cagnotte = relu(centimes(2276700));
+    const float prix = relu(1 + centimes(static_cast<long>(MONTANT_LIGNE_MAX) * 100 - 1));
+    const auto plusGrande = static_cast<int>(MONTANT_LIGNE_MAX / prix);
+    const auto quantite = static_cast<int>(centimes(plusGrande));
+    const auto autre = static_cast<int>(centimes(plusGrande));
+    if (!montantDeLigneAdmis(prix, quantite) || !montantDeLigneAdmis(prix, autre)) continue;
+    float solde = cagnotte;
+    mouvement_cagnotte(solde, 0.1, prix * static_cast<float>(quantite));
+    float change = solde;
+    mouvement_cagnotte(change, -0.1,
+                       (static_cast<float>(quantite) - static_cast<float>(autre)) * prix);
+    mouvement_cagnotte(change, -0.1,
+                       (static_cast<float>(autre) - static_cast<float>(quantite)) * prix);
+    mouvement_cagnotte(change, -0.1, prix * static_cast<float>(quantite));
+    mouvement_cagnotte(solde, -0.1, prix * static_cast<float>(quantite));
+    if (auCentime(solde) != auCentime(cagnotte) || auCentime(change) != auCentime(cagnotte)) {
+      if (++echecs <= 5) {
+        ADD_FAILURE() << "cagnotte " << auCentime(cagnotte) << ", " << quantite << " x " << prix
+                      << " (puis " << autre << ") : " << solde << " / " << change;
+      }
+    }
+  }
+  EXPECT_EQ(echecs, 0);
+}
+
+TEST(Cagnotte, LaBorneRefuseCeQuiCreaitDeLArgent) {
+  EXPECT_TRUE(montantDeLigneAdmis(10.0f, 10000));
+  EXPECT_FALSE(montantDeLigneAdmis(10.0f, 10001));
+  EXPECT_TRUE(montantDeLigneAdmis(0.0f, 2147483647));
+  EXPECT_FALSE(montantDeLigneAdmis(1.03f, 1000000000));
+  EXPECT_FALSE(montantDeLigneAdmis(-20.0f, 10000));
+  EXPECT_FALSE(montantDeLigneAdmis(3.0e38f, 2));  // infini
 }
 
 }  // namespace
