@@ -1,0 +1,74 @@
+#pragma once
+
+// La lecture de l'entrée standard : nombres et mots comme scanf, reste de ligne
+// jeté, fin de l'entrée, signaux de fin et saisie sans écho.
+
+#include <cstddef>
+#include <span>
+
+namespace console {
+
+// L'entrée standard est finie : plus aucune valeur ne viendra. Seuls les
+// pilotes des interfaces l'attrapent, chacun à un seul endroit.
+struct FinDeSaisie {};
+
+// Lectures à la manière de "%d", "%f", "%lf" : les blancs (retours à la ligne
+// compris) sont sautés ; FinDeSaisie si l'entrée finit avant toute valeur.
+// Faux quand aucune valeur utilisable n'a été lue : pas de nombre, entier hors
+// de 32 bits, réel non fini. Le caractère qui arrête le nombre reste à lire.
+bool lireEntier(int& valeur);
+bool lireReel(float& valeur);
+bool lireDouble(double& valeur);
+
+// Lecture d'un mot ("%s") : garde au plus destination.size() - 1 octets suivis
+// d'un zéro et consomme le reste du mot, quelle que soit sa longueur.
+// Renvoie le nombre d'octets gardés ; FinDeSaisie s'il n'y a plus de mot.
+std::size_t lireMot(std::span<char> destination);
+
+// SIGHUP, SIGINT et SIGTERM finissent la saisie comme la fin de l'entrée, à
+// la prochaine attente ; SIGPIPE et SIGXFSZ sont ignorés. Une fois, au lancement.
+void finirSurSignal();
+
+// Oublie tout ce qui a été lu, fin de l'entrée comprise, pour relire le
+// descripteur 0 depuis le début : les essais unitaires en ont besoin.
+void reprendreEntree();
+
+// Jette le reste de la ligne, retour à la ligne compris (s'arrête en silence à
+// la fin de l'entrée).
+void viderLigne();
+
+// Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
+class SaisieMasquee {
+ public:
+  SaisieMasquee();
+  ~SaisieMasquee();
+  SaisieMasquee(const SaisieMasquee&) = delete;
+  SaisieMasquee& operator=(const SaisieMasquee&) = delete;
+
+ private:
+  bool masquee_;
+};
+
+// Relit un entier jusqu'à ce que `accepte` le prenne. Chaque refus jette le
+// reste de la ligne puis appelle `refus`, qui affiche la plainte.
+template <typename Accepte, typename Refus>
+int lireEntierAccepte(Accepte accepte, Refus refus) {
+  for (;;) {
+    int valeur = 0;
+    if (lireEntier(valeur) && accepte(valeur)) return valeur;
+    viderLigne();
+    refus();
+  }
+}
+
+template <typename Accepte, typename Refus>
+float lireReelAccepte(Accepte accepte, Refus refus) {
+  for (;;) {
+    float valeur = 0;
+    if (lireReel(valeur) && accepte(valeur)) return valeur;
+    viderLigne();
+    refus();
+  }
+}
+
+}  // namespace console

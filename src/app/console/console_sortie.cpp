@@ -1,0 +1,158 @@
+#include "app/console/console_sortie.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace console {
+namespace {
+
+class Tampon {
+ public:
+  // Le tampon de stdio ne ferait que couper chaque envoi en deux écritures.
+  explicit Tampon(std::FILE* flux) : flux_(flux) { (void)std::setvbuf(flux, nullptr, _IONBF, 0); }
+
+  void ajouter(std::string_view texte) {
+    while (!texte.empty()) {
+      if (taille_ == octets_.size()) envoyer();
+      const std::size_t place = std::min(texte.size(), octets_.size() - taille_);
+      std::memcpy(octets_.data() + taille_, texte.data(), place);
+      taille_ += place;
+      texte.remove_prefix(place);
+    }
+  }
+
+  void envoyer() {
+    if (taille_ == 0) return;
+    // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
+    (void)std::fwrite(octets_.data(), 1, taille_, flux_);
+    (void)std::fflush(flux_);
+    taille_ = 0;
+  }
+
+ private:
+  std::FILE* flux_;
+  std::array<char, 1 << 16> octets_{};
+  std::size_t taille_ = 0;
+};
+
+Tampon& tamponSortie() {
+  static Tampon tampon(stdout);
+  return tampon;
+}
+
+Tampon& tamponErreur() {
+  static Tampon tampon(stderr);
+  return tampon;
+}
+
+void ajouterEntier(Tampon& tampon, long long valeur) {
+  std::array<char, 24> chiffres;  // écrit avant d'être lu
+  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
+  tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
+}
+
+// Un réel simple précision vaut exactement m × 2^e : ses centièmes, arrondis au
+// plus proche et à égalité au pair comme le fait printf, se calculent en
+// entiers, bien plus vite que par le cas général. Faux quand la valeur n'est
+// pas finie ou dépasse 2^55.
+bool centiemes(float valeur, std::uint64_t& resultat) {
+  const auto bits = std::bit_cast<std::uint32_t>(valeur);
+  const auto champ = static_cast<int>((bits >> 23) & 0xFFU);
+  if (champ == 0xFF) return false;
+  std::uint64_t mantisse = bits & 0x7FFFFFU;
+  if (champ != 0) mantisse |= 0x800000U;
+  const int exposant = champ == 0 ? -149 : champ - 150;
+  const std::uint64_t produit = mantisse * 100;  // moins de 2^31
+  if (exposant >= 0) {
+    if (exposant > 32) return false;
+    resultat = produit << exposant;
+    return true;
+  }
+  const int rang = -exposant;
+  if (rang > 32) {  // moins d'un demi-centième
+    resultat = 0;
+    return true;
+  }
+  const std::uint64_t quotient = produit >> rang;
+  const std::uint64_t reste = produit & ((std::uint64_t{1} << rang) - 1);
+  const std::uint64_t moitie = std::uint64_t{1} << (rang - 1);
+  const bool auDessus = reste > moitie || (reste == moitie && (quotient & 1U) != 0);
+  resultat = quotient + (auDessus ? 1 : 0);
+  return true;
+}
+
+void ajouterReel(Tampon& tampon, double valeur, int precision) {
+  // Assez pour le plus grand double en virgule fixe.
+  std::array<char, 400> chiffres;  // écrit avant d'être lu
+  char* debut = chiffres.data();
+  char* fin = nullptr;
+  const auto simple = static_cast<float>(valeur);
+  std::uint64_t n = 0;
+  if (precision == 2 && static_cast<double>(simple) == valeur && centiemes(simple, n)) {
+    if (std::signbit(simple)) *debut++ = '-';
+    fin = std::to_chars(debut, chiffres.data() + chiffres.size(), n / 100).ptr;
+    *fin++ = '.';
+    *fin++ = static_cast<char>('0' + n % 100 / 10);
+    *fin++ = static_cast<char>('0' + n % 10);
+  } else {
+    fin = std::to_chars(debut, chiffres.data() + chiffres.size(), valeur, std::chars_format::fixed,
+                        precision)
+              .ptr;
+  }
+  tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
+}
+
+[[noreturn]] void formatInconnu(std::string_view format) {
+  (void)std::fprintf(stderr, "format non pris en charge : %.*s\n", static_cast<int>(format.size()),
+                     format.data());
+  std::abort();
+}
+
+}  // namespace
+
+namespace detail {
+
+void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> arguments) {
+  if (flux == Flux::erreur) tamponSortie().envoyer();
+  Tampon& tampon = flux == Flux::sortie ? tamponSortie() : tamponErreur();
+  std::size_t suivant = 0;
+  while (!format.empty()) {
+    const std::size_t pourcent = format.find('%');
+    tampon.ajouter(format.substr(0, pourcent));
+    if (pourcent == std::string_view::npos) break;
+    format.remove_prefix(pourcent);
+    if (suivant == arguments.size()) formatInconnu(format);
+    const Argument& argument = arguments[suivant++];
+    if (format.starts_with("%d") && argument.sorte == Argument::Sorte::entier) {
+      ajouterEntier(tampon, argument.entier);
+      format.remove_prefix(2);
+    } else if (format.starts_with("%.2f") && argument.sorte == Argument::Sorte::reel) {
+      ajouterReel(tampon, argument.reel, 2);
+      format.remove_prefix(4);
+    } else if (format.starts_with("%s") && argument.sorte == Argument::Sorte::texte) {
+      tampon.ajouter(argument.texte);
+      format.remove_prefix(2);
+    } else {
+      formatInconnu(format);
+    }
+  }
+  if (suivant != arguments.size()) formatInconnu(format);
+  if (flux == Flux::erreur) tampon.envoyer();
+}
+
+}  // namespace detail
+
+bool nulADeuxDecimales(float valeur) {
+  std::uint64_t n = 0;
+  return centiemes(valeur, n) && n == 0;
+}
+
+void vider() { tamponSortie().envoyer(); }
+
+}  // namespace console

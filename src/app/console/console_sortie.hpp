@@ -1,0 +1,57 @@
+#pragma once
+
+// L'écriture sur la sortie et l'erreur standard. Les formats sont ceux de
+// printf, réduits à ce que le programme emploie : "%d", "%.2f" et "%s". Les
+// nombres passent par std::to_chars, bien moins coûteux que printf pour les
+// mêmes chiffres.
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace console {
+
+enum class Flux { sortie, erreur };
+
+namespace detail {
+
+struct Argument {
+  enum class Sorte { entier, reel, texte } sorte;
+  union {
+    long long entier;
+    double reel;
+    const char* texte;
+  };
+  Argument(int v) : sorte(Sorte::entier), entier(v) {}
+  Argument(float v) : sorte(Sorte::reel), reel(static_cast<double>(v)) {}
+  Argument(double v) : sorte(Sorte::reel), reel(v) {}
+  Argument(const char* v) : sorte(Sorte::texte), texte(v) {}
+};
+
+void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> arguments);
+
+}  // namespace detail
+
+// Écrit sur la sortie standard, gardée en mémoire jusqu'à ce qu'une lecture
+// doive attendre, qu'un message parte sur l'erreur standard ou que le tampon
+// soit plein.
+template <typename... Valeurs>
+void ecrire(std::string_view format, Valeurs... valeurs) {
+  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{detail::Argument(valeurs)...};
+  detail::ecrireFormat(Flux::sortie, format, arguments);
+}
+
+// Écrit sur l'erreur standard, après avoir vidé la sortie standard.
+template <typename... Valeurs>
+void ecrireErreur(std::string_view format, Valeurs... valeurs) {
+  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{detail::Argument(valeurs)...};
+  detail::ecrireFormat(Flux::erreur, format, arguments);
+}
+
+// Vrai quand "%.2f" écrirait la valeur 0.00 (ou -0.00).
+bool nulADeuxDecimales(float valeur);
+
+// Vide la sortie standard.
+void vider();
+
+}  // namespace console
