@@ -30,7 +30,7 @@ struct Entree {
   bool lueMasquee = false;
 };
 
-Entree entree;
+constinit Entree entree;
 
 // Les signaux de fin (terminal fermé, Ctrl-C, kill) restent bloqués hors de
 // l'attente d'une saisie : ils ne coupent ni un calcul ni une sauvegarde, et

@@ -1,5 +1,7 @@
 #include "app/console/console_sortie.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -12,10 +14,15 @@
 namespace console {
 namespace {
 
+constinit SortieSysteme sortieSysteme;
+constinit Sortie* sortieCourante = &sortieSysteme;
+
+constexpr std::size_t kTailleTampon = 1 << 16;
+
 class Tampon {
  public:
-  // Le tampon de stdio ne ferait que couper chaque envoi en deux écritures.
-  explicit Tampon(std::FILE* flux) : flux_(flux) { (void)std::setvbuf(flux, nullptr, _IONBF, 0); }
+  constexpr Tampon(Flux flux, std::span<char, kTailleTampon> octets) noexcept
+      : flux_(flux), octets_(octets) {}
 
   void ajouter(std::string_view texte) {
     while (!texte.empty()) {
@@ -29,27 +36,22 @@ class Tampon {
 
   void envoyer() {
     if (taille_ == 0) return;
-    // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
-    (void)std::fwrite(octets_.data(), 1, taille_, flux_);
-    (void)std::fflush(flux_);
+    sortieCourante->envoyer(flux_, {octets_.data(), taille_});
     taille_ = 0;
   }
 
  private:
-  std::FILE* flux_;
-  std::array<char, 1 << 16> octets_{};
+  Flux flux_;
+  std::span<char, kTailleTampon> octets_;  // taille fixe : connue du compilateur
   std::size_t taille_ = 0;
 };
 
-Tampon& tamponSortie() {
-  static Tampon tampon(stdout);
-  return tampon;
-}
-
-Tampon& tamponErreur() {
-  static Tampon tampon(stderr);
-  return tampon;
-}
+// Les octets à part et à zéro : posés dès la compilation, ils ne coûtent rien
+// au lancement et ne prennent pas de place dans le fichier du programme.
+constinit std::array<char, kTailleTampon> octetsSortie{};
+constinit std::array<char, kTailleTampon> octetsErreur{};
+constinit Tampon tamponSortie(Flux::sortie, octetsSortie);
+constinit Tampon tamponErreur(Flux::erreur, octetsErreur);
 
 void ajouterEntier(Tampon& tampon, long long valeur) {
   std::array<char, 24> chiffres;  // écrit avant d'être lu
@@ -119,8 +121,8 @@ void ajouterReel(Tampon& tampon, double valeur, int precision) {
 namespace detail {
 
 void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> arguments) {
-  if (flux == Flux::erreur) tamponSortie().envoyer();
-  Tampon& tampon = flux == Flux::sortie ? tamponSortie() : tamponErreur();
+  if (flux == Flux::erreur) tamponSortie.envoyer();
+  Tampon& tampon = flux == Flux::sortie ? tamponSortie : tamponErreur;
   std::size_t suivant = 0;
   while (!format.empty()) {
     const std::size_t pourcent = format.find('%');
@@ -153,6 +155,26 @@ bool nulADeuxDecimales(float valeur) {
   return centiemes(valeur, n) && n == 0;
 }
 
-void vider() { tamponSortie().envoyer(); }
+void vider() { tamponSortie.envoyer(); }
+
+void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
+  const int descripteur = flux == Flux::sortie ? STDOUT_FILENO : STDERR_FILENO;
+  while (!octets.empty()) {
+    const ssize_t ecrits = ::write(descripteur, octets.data(), octets.size());
+    // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
+    if (ecrits < 0) return;
+    octets.remove_prefix(static_cast<std::size_t>(ecrits));
+  }
+}
+
+SortieRemplacee::SortieRemplacee(Sortie& sortie) : ancienne_(sortieCourante) {
+  vider();
+  sortieCourante = &sortie;
+}
+
+SortieRemplacee::~SortieRemplacee() {
+  vider();
+  sortieCourante = ancienne_;
+}
 
 }  // namespace console

@@ -54,4 +54,35 @@ bool nulADeuxDecimales(float valeur);
 // Vide la sortie standard.
 void vider();
 
+// Ce qui reçoit les octets quand un tampon se vide, un envoi à la fois et dans
+// l'ordre des flux. Le programme garde la sortie du système ; un essai met la
+// sienne à la place, le temps d'une SortieRemplacee.
+class Sortie {
+ public:
+  virtual void envoyer(Flux flux, std::string_view octets) = 0;
+
+ protected:
+  ~Sortie() = default;
+};
+
+// Les descripteurs 1 et 2, par write(2).
+class SortieSysteme final : public Sortie {
+ public:
+  void envoyer(Flux flux, std::string_view octets) override;
+};
+
+// Pendant sa vie, `sortie` reçoit tout ce que la console écrit. Ce qui attendait
+// dans le tampon part d'abord à la sortie d'avant ; ce qui y reste à la fin part
+// à `sortie`, puis la sortie d'avant revient.
+class SortieRemplacee {
+ public:
+  explicit SortieRemplacee(Sortie& sortie);
+  ~SortieRemplacee();
+  SortieRemplacee(const SortieRemplacee&) = delete;
+  SortieRemplacee& operator=(const SortieRemplacee&) = delete;
+
+ private:
+  Sortie* ancienne_;
+};
+
 }  // namespace console
