@@ -13,31 +13,48 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
+#include "app/console/sortie_memoire.hpp"
 #include "support/execution.hpp"
 
 namespace {
 
-// Fait lire `texte` par la console comme s'il était tapé.
-class Saisie {
+// Met `descripteur` (repris ici) à la place de l'entrée standard, relue
+// depuis le début par la console.
+class EntreeRemplacee {
  public:
-  explicit Saisie(const std::string& texte) : original_(::dup(STDIN_FILENO)) {
-    const std::string chemin = dossier_.chemin() + "/entree";
-    essai::ecrireFichier(chemin, texte);
-    const int descripteur = ::open(chemin.c_str(), O_RDONLY);
+  explicit EntreeRemplacee(int descripteur) : original_(::dup(STDIN_FILENO)) {
     ::dup2(descripteur, STDIN_FILENO);
     ::close(descripteur);
     console::reprendreEntree();
   }
-  ~Saisie() {
+  ~EntreeRemplacee() {
     ::dup2(original_, STDIN_FILENO);
     ::close(original_);
     console::reprendreEntree();
   }
+  EntreeRemplacee(const EntreeRemplacee&) = delete;
+  EntreeRemplacee& operator=(const EntreeRemplacee&) = delete;
 
  private:
-  essai::DossierTemporaire dossier_;
   int original_;
+};
+
+// Fait lire `texte` par la console comme s'il était tapé d'avance.
+class Saisie {
+ public:
+  explicit Saisie(const std::string& texte) : entree_(ouvrir(dossier_, texte)) {}
+
+ private:
+  static int ouvrir(const essai::DossierTemporaire& dossier, const std::string& texte) {
+    const std::string chemin = dossier.chemin() + "/entree";
+    essai::ecrireFichier(chemin, texte);
+    return ::open(chemin.c_str(), O_RDONLY);
+  }
+
+  essai::DossierTemporaire dossier_;
+  EntreeRemplacee entree_;
 };
 
 std::string motSuivant() {
@@ -195,17 +212,10 @@ TEST(LectureAcceptee, RefusJusquAUneValeurAcceptee) {
 
 // --- Écriture ---------------------------------------------------------------
 
-std::string capturer(void (*ecrire)()) {
-  testing::internal::CaptureStdout();
-  ecrire();
-  console::vider();
-  return testing::internal::GetCapturedStdout();
-}
-
 TEST(Ecriture, DeuxDecimalesCommePrintfPourToutReelSimple) {
   std::mt19937 hasard(12345);
   std::string attendus;
-  testing::internal::CaptureStdout();
+  console::SortieMemoire ecrit;
   for (int i = 0; i < 200000; ++i) {
     const auto bits = static_cast<std::uint32_t>(hasard());
     float valeur = 0;
@@ -219,8 +229,7 @@ TEST(Ecriture, DeuxDecimalesCommePrintfPourToutReelSimple) {
     attendus += attendu.data();
     console::ecrire("%.2f\n", valeur);
   }
-  console::vider();
-  const std::string obtenus = testing::internal::GetCapturedStdout();
+  const std::string obtenus = ecrit.sortie();
   ASSERT_EQ(obtenus.size(), attendus.size());
   // Comparaison ligne à ligne, pour nommer la première valeur fautive.
   std::size_t debut = 0;
@@ -254,37 +263,121 @@ TEST(Ecriture, DeuxDecimalesAuxBornesCommePrintf) {
                            -3.4028235e38f,
                            16777215.0f};
   std::string attendus;
-  testing::internal::CaptureStdout();
+  console::SortieMemoire ecrit;
   for (const float valeur : valeurs) {
     std::array<char, 512> attendu{};
     std::snprintf(attendu.data(), attendu.size(), "%.2f|", static_cast<double>(valeur));
     attendus += attendu.data();
     console::ecrire("%.2f|", valeur);
   }
-  console::vider();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), attendus);
+  EXPECT_EQ(ecrit.sortie(), attendus);
 }
 
 TEST(Ecriture, EntiersTextesEtLitterauxTelsQuels) {
-  const std::string obtenu = capturer([] {
-    console::ecrire("\t %d\t  %.2f|%s|%d\n", -2147483647 - 1, 0.125f, "é%d", 42);
-    console::ecrire("sans conversion\n");
-  });
-  EXPECT_EQ(obtenu, "\t -2147483648\t  0.12|é%d|42\nsans conversion\n");
+  console::SortieMemoire ecrit;
+  console::ecrire("\t %d\t  %.2f|%s|%d\n", -2147483647 - 1, 0.125f, "é%d", 42);
+  console::ecrire("sans conversion\n");
+  EXPECT_EQ(ecrit.sortie(), "\t -2147483648\t  0.12|é%d|42\nsans conversion\n");
+  EXPECT_EQ(ecrit.erreur(), "");
 }
 
 TEST(Ecriture, NonFinisCommePrintf) {
-  const std::string obtenu = capturer([] {
-    console::ecrire("%.2f %.2f %.2f", std::numeric_limits<float>::infinity(),
-                    -std::numeric_limits<float>::infinity(), -0.001f);
-  });
-  EXPECT_EQ(obtenu, "inf -inf -0.00");
+  console::SortieMemoire ecrit;
+  console::ecrire("%.2f %.2f %.2f", std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity(), -0.001f);
+  EXPECT_EQ(ecrit.sortie(), "inf -inf -0.00");
 }
 
 TEST(Ecriture, UnLongTexteSortEntier) {
-  static const std::string long_(200000, 'x');
-  const std::string obtenu = capturer([] { console::ecrire("[%s]", long_.c_str()); });
-  EXPECT_EQ(obtenu, "[" + long_ + "]");
+  const std::string long_(200000, 'x');
+  console::SortieMemoire ecrit;
+  console::ecrire("[%s]", long_.c_str());
+  EXPECT_EQ(ecrit.sortie(), "[" + long_ + "]");
+}
+
+// --- Quand la sortie part ------------------------------------------------------
+
+// Chaque envoi reçu jusqu'ici, précédé de son flux : ce qu'un terminal a montré.
+std::string journal(const console::SortieMemoire& ecrit) {
+  std::string texte;
+  for (const console::SortieMemoire::Envoi& envoi : ecrit.envois()) {
+    texte += envoi.flux == console::Flux::sortie ? "[sortie]" : "[erreur]";
+    texte += envoi.octets;
+  }
+  return texte;
+}
+
+TEST(Vidage, LaSortieEnAttentePartAvantChaqueErreur) {
+  console::SortieMemoire ecrit;
+  console::ecrire("invite ");
+  console::ecrire("%d ", 1);
+  EXPECT_EQ(journal(ecrit), "") << "rien ne part sans raison";
+  console::ecrireErreur("erreur %d\n", 2);
+  console::ecrire("suite");
+  EXPECT_EQ(journal(ecrit), "[sortie]invite 1 [erreur]erreur 2\n");
+  console::vider();
+  EXPECT_EQ(journal(ecrit), "[sortie]invite 1 [erreur]erreur 2\n[sortie]suite");
+}
+
+TEST(Vidage, UnTamponPleinPartSansAttendre) {
+  const std::string ligne(1000, 'x');
+  console::SortieMemoire ecrit;
+  for (int i = 0; i < 200; ++i) console::ecrire("%s\n", ligne.c_str());
+  // 200 200 octets : trois tampons pleins de 64 Kio sont partis, le reste attend.
+  ASSERT_EQ(ecrit.envois().size(), 3u);
+  for (const console::SortieMemoire::Envoi& envoi : ecrit.envois()) {
+    EXPECT_EQ(envoi.octets.size(), std::size_t{1} << 16);
+  }
+  EXPECT_EQ(ecrit.sortie().size(), 200200u);
+}
+
+// Une saisie tapée d'avance ne fait pas attendre : rien ne part, fin de
+// l'entrée comprise, et la sortie ne s'écrit que par tampons pleins.
+TEST(Vidage, UneLectureQuiNAttendPasNeVidePas) {
+  Saisie saisie("5\n");
+  console::SortieMemoire ecrit;
+  console::ecrire("invite : ");
+  int valeur = 0;
+  ASSERT_TRUE(console::lireEntier(valeur));
+  EXPECT_EQ(valeur, 5);
+  EXPECT_THROW(console::lireEntier(valeur), console::FinDeSaisie);
+  EXPECT_EQ(journal(ecrit), "");
+}
+
+// Répond sur le tube dès qu'elle reçoit l'invite, comme l'utilisateur qui la lit.
+class Utilisateur final : public console::Sortie {
+ public:
+  explicit Utilisateur(int tube) : tube_(tube) {}
+  void envoyer(console::Flux /*flux*/, std::string_view octets) override {
+    vu_ += octets;
+    if (::write(tube_, "7\n", 2) != 2) ADD_FAILURE() << "réponse non écrite";
+  }
+  const std::string& vu() const { return vu_; }
+
+ private:
+  int tube_;
+  std::string vu_;
+};
+
+TEST(Vidage, UneLectureQuiVaAttendreMontreDAbordLInvite) {
+  std::array<int, 2> tube{};
+  ASSERT_EQ(::pipe(tube.data()), 0);
+  const EntreeRemplacee entree(tube[0]);
+  Utilisateur utilisateur(tube[1]);
+  {
+    const console::SortieRemplacee remplacee(utilisateur);
+    console::ecrire("Votre choix : ");
+    // Sans l'invite, personne ne répond et la lecture attend toujours :
+    // l'alarme arrête alors l'essai.
+    ::alarm(10);
+    int valeur = 0;
+    const bool lu = console::lireEntier(valeur);
+    ::alarm(0);
+    EXPECT_TRUE(lu);
+    EXPECT_EQ(valeur, 7);
+  }
+  EXPECT_EQ(utilisateur.vu(), "Votre choix : ");
+  ::close(tube[1]);
 }
 
 }  // namespace
