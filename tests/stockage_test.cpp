@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "app/console/console.hpp"
+#include "app/console/sortie_memoire.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
@@ -20,6 +20,23 @@
 #include "support/execution.hpp"
 
 namespace {
+
+// Ce qui se trouve à la place d'un fichier de donnee/ quand il est chargé.
+enum class Pose { fichier, absent, dossier };
+
+// Un chargement : le fichier posé, les lignes rendues, l'erreur standard.
+struct CasChargement {
+  std::string texte;
+  int lignes;
+  std::string erreur;
+  Pose pose = Pose::fichier;
+};
+
+std::string decrire(const CasChargement& cas) {
+  if (cas.pose == Pose::absent) return "<absent>";
+  if (cas.pose == Pose::dossier) return "<dossier>";
+  return essai::visible(cas.texte);
+}
 
 // Chaque essai travaille dans un dossier neuf qui a son donnee/.
 class DansUnDossier : public testing::Test {
@@ -41,6 +58,19 @@ class DansUnDossier : public testing::Test {
     struct stat etat {};
     return ::stat(chemin, &etat) == 0 ? (etat.st_mode & 07777) : 0;
   }
+  // Pose à `chemin` ce que dit le cas, appelle `charger` et compare les lignes
+  // rendues et les deux flux : un chargement n'écrit que sur l'erreur standard.
+  template <typename Charger>
+  static void verifierChargement(const char* chemin, const CasChargement& cas, Charger charger) {
+    ::unlink(chemin);
+    ::rmdir(chemin);
+    if (cas.pose == Pose::fichier) poser(chemin, cas.texte);
+    if (cas.pose == Pose::dossier) ::mkdir(chemin, 0755);
+    console::SortieMemoire ecrit;
+    EXPECT_EQ(charger(), cas.lignes) << decrire(cas);
+    EXPECT_EQ(ecrit.erreur(), cas.erreur) << decrire(cas);
+    EXPECT_EQ(ecrit.sortie(), "") << decrire(cas);
+  }
   // Noms de ce qui se trouve dans donnee/, points cachés compris.
   static std::string entreesDeDonnee() {
     std::string noms;
@@ -57,6 +87,9 @@ class DansUnDossier : public testing::Test {
   essai::DossierTemporaire dossier_;
   std::array<char, 4096> ancien_{};
 };
+
+constexpr const char* kArticles = "donnee/articles.txt";
+constexpr const char* kClients = "donnee/client.txt";
 
 std::string lignesArticles(int n) {
   std::string texte;
@@ -78,9 +111,9 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   t.poids[1] = 3.456f;
   t.volume[1] = -1;
   t.prix[1] = 0.125f;  // moitié exacte : arrondie au pair, comme printf
-  testing::internal::CaptureStderr();
+  console::SortieMemoire ecrit;
   sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
             "\t 7\t  1.50\t 0.25\t 10.00\n\t -3\t  3.46\t -1.00\t 0.12\n");
 }
@@ -88,11 +121,10 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
 TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
   for (const char* texte : {"\t 7\t  1.50\t 0.25\t 10.00\n\t 8\t  2.00\t 3.00\t 4.00\n",
                             "7 1.5 0.25 10 8 2 3 4", "7\n1.5\n0.25\n10\n8\n2\n3\n4\n"}) {
-    poser("donnee/articles.txt", texte);
     TableauArticles t{};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 2) << texte;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    verifierChargement(kArticles, {texte, 2, ""}, [&] {
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+    });
     EXPECT_EQ(t.ref[0], 7);
     EXPECT_EQ(t.poids[0], 1.5f);
     EXPECT_EQ(t.volume[0], 0.25f);
@@ -103,42 +135,38 @@ TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
 }
 
 TEST_F(Catalogue, ChargementSArreteAuPremierEnregistrementMalForme) {
-  poser("donnee/articles.txt", "1 1 1 1\n2 2 abc 2\n3 3 3 3\n");
   TableauArticles t{};
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            essai::arretDeLecture("donnee/articles.txt", 2));
+  verifierChargement(
+      kArticles, {"1 1 1 1\n2 2 abc 2\n3 3 3 3\n", 1, essai::arretDeLecture(kArticles, 2)},
+      [&] { return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX); });
 }
 
 TEST_F(Catalogue, CapaciteCentLignes) {
-  TableauArticles t{};
-  poser("donnee/articles.txt", lignesArticles(100));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 100);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  poser("donnee/articles.txt", lignesArticles(101));
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 100);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), essai::tablePleine("donnee/articles.txt"));
-  EXPECT_EQ(t.ref[99], 100);
+  const CasChargement table[] = {
+      {lignesArticles(100), 100, ""},
+      {lignesArticles(101), 100, essai::tablePleine(kArticles)},
+  };
+  for (const CasChargement& cas : table) {
+    TableauArticles t{};
+    verifierChargement(kArticles, cas, [&] {
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+    });
+    EXPECT_EQ(t.ref[99], 100) << decrire(cas);
+  }
 }
 
 TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
-  TableauArticles t{};
-  poser("donnee/articles.txt", "");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ::unlink("donnee/articles.txt");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
-  ::mkdir("donnee/articles.txt", 0755);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            essai::illisible("donnee/articles.txt", "Is a directory"));
+  const CasChargement table[] = {
+      {"", 0, ""},
+      {"", -1, "fopen: No such file or directory\n", Pose::absent},
+      {"", -1, essai::illisible(kArticles, "Is a directory"), Pose::dossier},
+  };
+  for (const CasChargement& cas : table) {
+    TableauArticles t{};
+    verifierChargement(kArticles, cas, [&] {
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+    });
+  }
 }
 
 TEST_F(Catalogue, TroisDecimalesSeRelisentADeux) {
@@ -163,38 +191,46 @@ TEST_F(Catalogue, SauvegardeVideEtDroitsConserves) {
 }
 
 TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
-  TableauArticles t{};
-  ::rmdir("donnee");
-  testing::internal::CaptureStderr();
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre);
-  ::mkdir("donnee", 0755);
-  ::mkdir("donnee/articles.txt", 0755);
-  testing::internal::CaptureStderr();
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre);
-  // Aucun temporaire ne reste à côté.
-  EXPECT_EQ(entreesDeDonnee(), "articles.txt ");
+  const struct {
+    const char* obstacle;
+    void (*poserObstacle)();
+    const char* entrees;  // ce qui reste dans donnee/ : aucun temporaire à côté
+  } table[] = {
+      {"sans donnee/", [] { ::rmdir("donnee"); }, ""},
+      {"un dossier à la place du fichier", [] { ::mkdir("donnee/articles.txt", 0755); },
+       "articles.txt "},
+  };
+  for (const auto& cas : table) {
+    ::mkdir("donnee", 0755);
+    cas.poserObstacle();
+    TableauArticles t{};
+    console::SortieMemoire ecrit;
+    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
+    EXPECT_EQ(ecrit.erreur(),
+              std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
+        << cas.obstacle;
+    EXPECT_EQ(entreesDeDonnee(), cas.entrees) << cas.obstacle;
+  }
 }
 
+// Les deux recherches sur chaque ligne : la première ligne qui a la référence,
+// parmi les `nb` premières, ou -1 ; seule la seconde se plaint de l'absence.
 TEST_F(Catalogue, RecherchesRendentLaPremiereLigne) {
   const std::array<int, 4> ref{5, 9, 5, -2};
-  EXPECT_EQ(trouver_index_article(5, ref, 4), 0);
-  EXPECT_EQ(trouver_index_article(-2, ref, 4), 3);
-  EXPECT_EQ(trouver_index_article(-2, ref, 3), -1);
-  EXPECT_EQ(trouver_index_article(5, ref, 0), -1);
-  EXPECT_EQ(trouver_index_article(5, ref, -1), -1);
-  int indice = 99;
-  testing::internal::CaptureStderr();
-  rechercheRefArticle(ref, 9, indice, 4);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(indice, 1);
-  testing::internal::CaptureStderr();
-  rechercheRefArticle(ref, 5, indice, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\t Article non trouvé.\n");
-  EXPECT_EQ(indice, -1);
+  const struct {
+    int cherchee;
+    int nb;
+    int indice;
+  } table[] = {{5, 4, 0}, {9, 4, 1}, {-2, 4, 3}, {-2, 3, -1}, {5, 0, -1}, {5, -1, -1}};
+  for (const auto& cas : table) {
+    const std::string ligne = std::to_string(cas.cherchee) + " parmi " + std::to_string(cas.nb);
+    EXPECT_EQ(trouver_index_article(cas.cherchee, ref, cas.nb), cas.indice) << ligne;
+    int indice = 99;
+    console::SortieMemoire ecrit;
+    rechercheRefArticle(ref, cas.cherchee, indice, cas.nb);
+    EXPECT_EQ(indice, cas.indice) << ligne;
+    EXPECT_EQ(ecrit.erreur(), cas.indice < 0 ? "\t Article non trouvé.\n" : "") << ligne;
+  }
 }
 
 TEST_F(Catalogue, ListeDesArticles) {
@@ -203,11 +239,10 @@ TEST_F(Catalogue, ListeDesArticles) {
   t.poids[0] = 1.5f;
   t.volume[0] = 0.25f;
   t.prix[0] = 3.456f;
-  testing::internal::CaptureStdout();
+  console::SortieMemoire ecrit;
   affichArticles(t.ref, t.poids, t.volume, t.prix, 1);
   affichArticles(t.ref, t.poids, t.volume, t.prix, -1);
-  console::vider();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(ecrit.sortie(),
             "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n"
             "\t 7\t  1.50\t  0.25\t  3.46\n\n"
             "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n");
@@ -235,36 +270,28 @@ TEST_F(Registre, FichierEcritSelonSonFormatEtRelu) {
 }
 
 TEST_F(Registre, ChargementSelonLeContenu) {
-  struct CasRegistre {
-    std::string texte;
-    int lignes;
-    std::string erreur;
-  };
   std::string cent, centUn;
   for (int i = 1; i <= 101; ++i) (i <= 100 ? cent : centUn) += std::to_string(i) + " 0 0\n";
   centUn = cent + centUn;
-  const CasRegistre table[] = {
+  const CasChargement table[] = {
       {"", 0, ""},
-      {"1 2.5 0\n2 abc 0\n3 1 1\n", 1, essai::arretDeLecture("donnee/client.txt", 2)},
+      {"1 2.5 0\n2 abc 0\n3 1 1\n", 1, essai::arretDeLecture(kClients, 2)},
       {"  1\t2.5\n0 2 0 1", 2, ""},
       {"5 3.456 2\n5 1 0\n", 2, ""},
       {cent, 100, ""},
-      {centUn, 100, essai::tablePleine("donnee/client.txt")},
+      {centUn, 100, essai::tablePleine(kClients)},
   };
-  for (const CasRegistre& cas : table) {
-    poser("donnee/client.txt", cas.texte);
+  for (const CasChargement& cas : table) {
     TableauClients t{};
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX), cas.lignes) << cas.texte;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), cas.erreur) << cas.texte;
+    verifierChargement(kClients, cas,
+                       [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX); });
   }
 }
 
 TEST_F(Registre, FichierAbsent) {
   TableauClients t{};
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fopen: No such file or directory\n");
+  verifierChargement(kClients, {"", -1, "fopen: No such file or directory\n", Pose::absent},
+                     [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX); });
 }
 
 TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
@@ -276,10 +303,9 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   EXPECT_EQ(droits("donnee/client.txt"), 0604u);
   ::unlink("donnee/client.txt");
   ::mkdir("donnee/client.txt", 0755);
-  testing::internal::CaptureStderr();
+  console::SortieMemoire ecrit;
   sauvegarde_clients(t.num, t.cagnotte, t.etat, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
+  EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
 
 TEST_F(Registre, RechercheDuClient) {
@@ -298,6 +324,10 @@ struct CasDecalage {
   int decalage;
   const char* attendu;
 };
+
+void PrintTo(const CasDecalage& cas, std::ostream* flux) {
+  *flux << '"' << essai::visible(cas.texte) << "\" décalé de " << cas.decalage;
+}
 
 class Decalage : public testing::TestWithParam<CasDecalage> {};
 
@@ -374,29 +404,29 @@ TEST_F(MotDePasse, EntreesDifferentesOuEcritureImpossible) {
     int resultat;
     const char* erreur;
     const char* fichier;
+    bool sansDonnee;  // donnee/ n'existe pas : rien ne peut s'écrire
   } table[] = {
       {"abc", "abcd", -1, "\tLes mot de passe ne sont pas identiques !\n", "ancien 0"},
       {"ab\0cdefg"s, "ab\0zzzz"s, -1, "\tLes mot de passe ne sont pas identiques !\n", "ancien 0"},
       {"ab\0cd"s, "ab\0cd"s, -1, "\tLe mot de passe ne peut pas contenir d'octet nul !\n",
        "ancien 0"},
       {"abc", "abc", 0, "", "bcd 1"},
+      {"abc", "abc", -1, "Erreur lors de l'ouverture du fichier.\n", "<absent>", true},
   };
   for (const auto& cas : table) {
+    ::mkdir("donnee", 0755);
     poser("donnee/mdp.txt", "ancien 0");
+    if (cas.sansDonnee) {
+      ::unlink("donnee/mdp.txt");
+      ::rmdir("donnee");
+    }
+    const std::string nom = essai::visible(cas.premiere) + (cas.sansDonnee ? " sans donnee/" : "");
     std::string premiere = cas.premiere;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(verifModifMDP(premiere, cas.seconde, 1), cas.resultat)
-        << essai::visible(cas.premiere);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), cas.erreur) << essai::visible(cas.premiere);
-    EXPECT_EQ(contenu("donnee/mdp.txt"), cas.fichier) << essai::visible(cas.premiere);
+    console::SortieMemoire ecrit;
+    EXPECT_EQ(verifModifMDP(premiere, cas.seconde, 1), cas.resultat) << nom;
+    EXPECT_EQ(ecrit.erreur(), cas.erreur) << nom;
+    EXPECT_EQ(contenu("donnee/mdp.txt"), cas.fichier) << nom;
   }
-
-  ::unlink("donnee/mdp.txt");
-  ::rmdir("donnee");
-  std::string premiere = "abc";
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(verifModifMDP(premiere, std::string("abc"), 1), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Erreur lors de l'ouverture du fichier.\n");
 }
 
 }  // namespace
