@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 
 #include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
@@ -63,7 +64,7 @@ double lireBudget() {
 // premières lignes de la colonne, chaque refus par `plainte`, sans reposer la
 // question. Rend la ligne trouvée.
 int lireLigneDeLaColonne(int (*trouver)(int, std::span<const int>, int),
-                         std::span<const int> colonne, int n, const char* plainte) {
+                         std::span<const int> colonne, int n, std::string_view plainte) {
   int valeur = 0;
   verifInt(valeur);
   for (int ligne = trouver(valeur, colonne, n);; ligne = trouver(valeur, colonne, n)) {
@@ -119,7 +120,7 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
   }
 }
 
-void avertir(const Avertissements& avertissements, const char* message) {
+void avertir(const Avertissements& avertissements, std::string_view message) {
   console::ecrire("Attention : ");
   afficherAvertissements(avertissements);
   console::ecrire(message);

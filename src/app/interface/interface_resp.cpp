@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
@@ -13,18 +14,18 @@
 namespace {
 
 // Les plaintes de ces écrans partent sur la sortie standard, sans reposer la question.
-int lireAuMoinsUn(const char* plainte) {
+int lireAuMoinsUn(std::string_view plainte) {
   return console::lireEntierAccepte([](int lu) { return lu >= 1; },
                                     [plainte] { console::ecrire(plainte); });
 }
 
-int demanderAuMoinsUn(const char* question, const char* plainte) {
+int demanderAuMoinsUn(std::string_view question, std::string_view plainte) {
   console::ecrire(question);
   return lireAuMoinsUn(plainte);
 }
 
 // Plus que 0, et aussi une fois écrit à deux décimales : 0.004 serait enregistré 0.00.
-float demanderStrictementPositif(const char* question, const char* plainte) {
+float demanderStrictementPositif(std::string_view question, std::string_view plainte) {
   console::ecrire(question);
   return console::lireReelAccepte(
       [](float lu) { return lu > 0 && !console::nulADeuxDecimales(lu); },
@@ -33,8 +34,8 @@ float demanderStrictementPositif(const char* question, const char* plainte) {
 
 // Une question et la plainte qui la suit à chaque refus.
 struct Question {
-  const char* texte;
-  const char* plainte;
+  std::string_view texte;
+  std::string_view plainte;
 };
 
 // Le poids, le volume et le prix d'un article, dans cet ordre.
@@ -47,7 +48,7 @@ void demanderPoidsVolumePrix(const std::array<Question, 3>& questions, float& po
 }
 
 // La ligne trouvée, ou -1 après avoir dit qu'il n'y en a pas.
-int trouveeOuDite(int indice, const char* absente) {
+int trouveeOuDite(int indice, std::string_view absente) {
   if (indice < 0) console::ecrire(absente);
   return indice;
 }
@@ -63,7 +64,7 @@ int demanderClient(std::span<const int> num, int nb, int& numero) {
 
 // Ici 0 veut dire oui et 1 non, comme le disent les questions
 // ( Oui = 0 / Non = 1 ).
-bool lireZeroPourOui(const char* plainte) {
+bool lireZeroPourOui(std::string_view plainte) {
   return console::lireEntierAccepte([](int lu) { return lu == 0 || lu == 1; },
                                     [plainte] { console::ecrire(plainte); }) == 0;
 }
