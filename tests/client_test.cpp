@@ -863,7 +863,7 @@ TEST(SupprimerArticle, DerniereLigneEtClientAbsent) {
 // "%.2f" d'une cagnotte, relu en nombre : 0.00 et -0.00 sont la même cagnotte.
 double auCentime(float cagnotte) {
   std::array<char, 64> texte{};
-  std::snprintf(texte.data(), texte.size(), "%.2f", static_cast<double>(cagnotte));
+  (void)std::snprintf(texte.data(), texte.size(), "%.2f", static_cast<double>(cagnotte));
   return std::strtod(texte.data(), nullptr);
 }
 
@@ -872,7 +872,7 @@ double auCentime(float cagnotte) {
 // MAGASIN_TIRAGES_CAGNOTTE=N en fait N (20 millions ont été mesurés).
 TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
   const char* demande = std::getenv("MAGASIN_TIRAGES_CAGNOTTE");
-  const long tirages = demande != nullptr ? std::atol(demande) : 300000;
+  const long tirages = demande != nullptr ? std::strtol(demande, nullptr, 10) : 300000;
   std::mt19937_64 hasard(2026);
   const auto centimes = [&](long haut) {
     return std::uniform_int_distribution<long>(0, haut)(hasard);
