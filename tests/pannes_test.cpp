@@ -174,6 +174,13 @@ const std::vector<Cas> kFichiersSpeciaux = {
      .erreur = essai::illisible("donnee/client.txt", "Not a regular file") +
                "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n",
      .regler = tubes({"client.txt"})},
+    {.nom = "un_dossier_a_la_place_du_registre_d_une_visite",
+     .avant = sans({"client.txt"}),
+     .entree = "2\n1\n",
+     .sortie = kClient,
+     .erreur = essai::illisible("donnee/client.txt", "Is a directory") +
+               "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n",
+     .regler = dossiers({"client.txt"})},
     {.nom = "un_dossier_a_la_place_du_mot_de_passe",
      .avant = sans({"mdp.txt"}),
      .entree = "1\nmagasin\n",
