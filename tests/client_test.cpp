@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/commun/tableaux.hpp"
+#include "app/core_logic/panier.hpp"
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
 #include "support/table.hpp"
@@ -860,7 +863,7 @@ TEST(SupprimerArticle, DerniereLigneEtClientAbsent) {
 // "%.2f" d'une cagnotte, relu en nombre : 0.00 et -0.00 sont la même cagnotte.
 double auCentime(float cagnotte) {
   std::array<char, 64> texte{};
-  std::snprintf(texte.data(), texte.size(), "%.2f", static_cast<double>(cagnotte));
+  (void)std::snprintf(texte.data(), texte.size(), "%.2f", static_cast<double>(cagnotte));
   return std::strtod(texte.data(), nullptr);
 }
 
@@ -869,7 +872,7 @@ double auCentime(float cagnotte) {
 // MAGASIN_TIRAGES_CAGNOTTE=N en fait N (20 millions ont été mesurés).
 TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
   const char* demande = std::getenv("MAGASIN_TIRAGES_CAGNOTTE");
-  const long tirages = demande != nullptr ? std::atol(demande) : 300000;
+  const long tirages = demande != nullptr ? std::strtol(demande, nullptr, 10) : 300000;
   std::mt19937_64 hasard(2026);
   const auto centimes = [&](long haut) {
     return std::uniform_int_distribution<long>(0, haut)(hasard);
@@ -915,6 +918,71 @@ TEST(Cagnotte, LaBorneRefuseCeQuiCreaitDeLArgent) {
   EXPECT_FALSE(montantDeLigneAdmis(1.03f, 1000000000));
   EXPECT_FALSE(montantDeLigneAdmis(-20.0f, 10000));
   EXPECT_FALSE(montantDeLigneAdmis(3.0e38f, 2));  // infini
+}
+
+// --- L'issue de la caisse, hors du programme --------------------------------------
+
+struct CasCaisse {
+  const char* nom;
+  float total;
+  float budget;
+  float cagnotte;
+  int etat;
+  IssueCaisse issue;
+};
+
+void PrintTo(const CasCaisse& cas, std::ostream* flux) { *flux << cas.nom; }
+
+class IssueDeLaCaisse : public testing::TestWithParam<CasCaisse> {};
+
+TEST_P(IssueDeLaCaisse, UneIssueParCas) {
+  const CasCaisse& cas = GetParam();
+  EXPECT_EQ(issueDeLaCaisse(cas.total, cas.budget, cas.cagnotte, cas.etat), cas.issue);
+}
+
+using enum IssueCaisse;
+const float kAuDessousDeUnQuart = std::nextafter(0.25f, 0.0f);
+const float kAuDessusDeUnQuart = std::nextafter(0.25f, 1.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IssueDeLaCaisse,
+    testing::Values(
+        CasCaisse{"suspendue_au_dela_du_budget", 30, 20, 50, 1, suspendueAuDelaDuBudget},
+        CasCaisse{"suspendue_sans_budget", 30, -1, 0, 1, suspendue},
+        CasCaisse{"suspendue_budget_nul_vaut_pas_de_budget", 30, 0, 0, 1, suspendue},
+        CasCaisse{"suspendue_total_egal_au_budget", 20, 20, 0, 1, suspendue},
+        CasCaisse{"suspendue_panier_vide", 0, 20, 0, 1, suspendue},
+        CasCaisse{"active_cagnotte_sous_l_exces", 30, 20, 5, 0, cagnotteInsuffisante},
+        CasCaisse{"active_cagnotte_au_dessus_de_l_exces", 30, 20, 15, 0, cagnotteSuffisante},
+        CasCaisse{"active_cagnotte_egale_a_l_exces", 30, 20, 10, 0, questionGenerale},
+        CasCaisse{"active_sans_budget", 30, -1, 0, 0, questionGenerale},
+        CasCaisse{"active_budget_nul_vaut_pas_de_budget", 30, 0, 0, 0, questionGenerale},
+        CasCaisse{"active_total_egal_au_budget", 20, 20, 0, 0, questionGenerale},
+        CasCaisse{"active_panier_vide", 0, 20, 3.5f, 0, questionGenerale},
+        // Au plus près de l'égalité, en simple précision : l'excès vaut 0.25.
+        CasCaisse{"un_cran_sous_l_exces", 1.5f, 1.25f, kAuDessousDeUnQuart, 0,
+                  cagnotteInsuffisante},
+        CasCaisse{"juste_l_exces", 1.5f, 1.25f, 0.25f, 0, questionGenerale},
+        // Un cran au-dessus, la somme budget + cagnotte se perd dans l'arrondi : pas « assez ».
+        CasCaisse{"un_cran_au_dessus_de_l_exces_perdu_dans_la_somme", 1.5f, 1.25f,
+                  kAuDessusDeUnQuart, 0, questionGenerale},
+        CasCaisse{"assez_au_dessus_de_l_exces_pour_que_la_somme_le_voie", 1.5f, 1.25f,
+                  0.25f + 0x1p-23f, 0, cagnotteSuffisante},
+        CasCaisse{"total_un_cran_au_dessus_du_budget", std::nextafter(20.0f, 30.0f), 20, 0, 0,
+                  cagnotteInsuffisante},
+        // Un état ni 0 ni 1 suit les règles d'une cagnotte active.
+        CasCaisse{"etat_2_cagnotte_sous_l_exces", 30, 20, 5, 2, cagnotteInsuffisante},
+        CasCaisse{"etat_2_cagnotte_au_dessus_de_l_exces", 30, 20, 15, 2, cagnotteSuffisante},
+        CasCaisse{"etat_moins_1_sans_budget", 30, -1, 0, -1, questionGenerale}),
+    [](const testing::TestParamInfo<CasCaisse>& cas) { return std::string(cas.param.nom); });
+
+TEST(EtatDeLaCagnotte, ChaqueCoteLitLEtatASaFacon) {
+  EXPECT_TRUE(estActif(0));
+  EXPECT_FALSE(estActif(1));
+  EXPECT_FALSE(estActif(2));  // suspendu pour le responsable…
+  EXPECT_TRUE(estSuspenduALaCaisse(1));
+  EXPECT_FALSE(estSuspenduALaCaisse(2));  // … actif à la caisse
+  EXPECT_FALSE(estSuspenduALaCaisse(0));
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ bool luEnEntier(const std::string& texte, const std::string& champs) {
   const char* curseur = texte.c_str();
   for (int enregistrements = 0;; ++enregistrements) {
     int lus = 0;
-    std::sscanf(curseur, " %n", &lus);
+    (void)std::sscanf(curseur, " %n", &lus);
     curseur += lus;
     if (*curseur == '\0') return true;
     if (enregistrements == 100) return false;
@@ -238,12 +238,15 @@ bool luEnEntier(const std::string& texte, const std::string& champs) {
       lus = 0;
       if (champ == 'd') {
         long long entier = 0;
+        // sscanf est la référence : c'est la grammaire même des fichiers.
+        // NOLINTNEXTLINE(cert-err34-c)
         if (std::sscanf(curseur, " %lld%n", &entier, &lus) != 1 || entier < INT32_MIN ||
             entier > INT32_MAX) {
           return false;
         }
       } else {
         float reel = 0;
+        // NOLINTNEXTLINE(cert-err34-c)
         if (std::sscanf(curseur, " %f%n", &reel, &lus) != 1 || !std::isfinite(reel)) return false;
       }
       curseur += lus;
@@ -263,10 +266,12 @@ std::vector<LigneClient> registreNormalise(const std::string& texte) {
   float cagnotte = 0;
   int etat = 0;
   int lus = 0;
-  while (lignes.size() < 100 &&
-         std::sscanf(curseur, "%d %f %d%n", &num, &cagnotte, &etat, &lus) == 3) {
+  // Un registre lu en entier : ses entiers tiennent en 32 bits.
+  while (lignes.size() < 100) {
+    // NOLINTNEXTLINE(cert-err34-c)
+    if (std::sscanf(curseur, "%d %f %d%n", &num, &cagnotte, &etat, &lus) != 3) break;
     std::array<char, 64> solde{};
-    std::snprintf(solde.data(), solde.size(), "%.2f", static_cast<double>(cagnotte));
+    (void)std::snprintf(solde.data(), solde.size(), "%.2f", static_cast<double>(cagnotte));
     lignes.push_back({std::to_string(num), solde.data(), std::to_string(etat)});
     curseur += lus;
   }

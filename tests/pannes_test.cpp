@@ -98,10 +98,10 @@ const std::function<void(Lancement&)> kDisquePlein = [](Lancement& l) {
 };
 
 // Des dossiers, ou des tubes nommés, à la place des fichiers.
-std::function<void(Lancement&)> dossiers(std::vector<std::string> noms) {
+std::function<void(Lancement&)> dossiers(const std::vector<std::string>& noms) {
   return [noms](Lancement& l) { l.dossiersDansDonnee = noms; };
 }
-std::function<void(Lancement&)> tubes(std::vector<std::string> noms) {
+std::function<void(Lancement&)> tubes(const std::vector<std::string>& noms) {
   return [noms](Lancement& l) {
     l.preparer = [noms](const std::string& donnee) {
       for (const std::string& nom : noms)
@@ -174,6 +174,13 @@ const std::vector<Cas> kFichiersSpeciaux = {
      .erreur = essai::illisible("donnee/client.txt", "Not a regular file") +
                "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n",
      .regler = tubes({"client.txt"})},
+    {.nom = "un_dossier_a_la_place_du_registre_d_une_visite",
+     .avant = sans({"client.txt"}),
+     .entree = "2\n1\n",
+     .sortie = kClient,
+     .erreur = essai::illisible("donnee/client.txt", "Is a directory") +
+               "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n",
+     .regler = dossiers({"client.txt"})},
     {.nom = "un_dossier_a_la_place_du_mot_de_passe",
      .avant = sans({"mdp.txt"}),
      .entree = "1\nmagasin\n",
@@ -371,7 +378,7 @@ TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
 
 TEST(Lien, LaSauvegardeRemplaceLaCibleEtGardeLeLien) {
   const essai::DossierTemporaire dossier;
-  const std::string racine = dossier.chemin();
+  const std::string& racine = dossier.chemin();
   ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
   essai::ecrireFichier(racine + "/ailleurs/registre.txt", kDonnees.at("client.txt"));
   essai::preparerDossier(
@@ -430,11 +437,13 @@ TEST(MotDemesure, LaMemoireResteBornee) {
   const auto ecrireEntree = [&](const char* debut, char octet, const char* fin) {
     std::FILE* flux = std::fopen(chemin.c_str(), "w");
     if (flux == nullptr) return false;
-    std::fputs(debut, flux);
+    bool ecrit = std::fputs(debut, flux) >= 0;
     const std::string morceau(1u << 20, octet);
-    for (int i = 0; i < 100; ++i) std::fwrite(morceau.data(), 1, morceau.size(), flux);
-    std::fputs(fin, flux);
-    return std::fclose(flux) == 0;
+    for (int i = 0; i < 100 && ecrit; ++i) {
+      ecrit = std::fwrite(morceau.data(), 1, morceau.size(), flux) == morceau.size();
+    }
+    ecrit = ecrit && std::fputs(fin, flux) >= 0;
+    return std::fclose(flux) == 0 && ecrit;
   };
   const std::string kFinResponsable = kSauvegardes + kAuRevoir;
   const struct {

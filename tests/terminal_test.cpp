@@ -38,7 +38,7 @@ class Terminal {
     pid_ = ::forkpty(&maitre_, nullptr, nullptr, &taille);
     if (pid_ == 0) {
       // Un lancement ordinaire : ctest lancé en tâche de fond ignore SIGINT.
-      for (const int numero : {SIGHUP, SIGINT, SIGTERM}) ::signal(numero, SIG_DFL);
+      for (const int numero : {SIGHUP, SIGINT, SIGTERM}) (void)::signal(numero, SIG_DFL);
       if (::chdir(dossier_.chemin().c_str()) != 0) ::_exit(127);
       const std::string programme = essai::programme();
       ::execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));

@@ -55,19 +55,22 @@ void effacerArbre(const std::string& chemin) {
   }
   // Le programme part des réglages d'un lancement ordinaire, quels que soient
   // ceux de l'essai (ctest lancé en tâche de fond ignore SIGINT, par exemple).
-  for (const int numero : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) ::signal(numero, SIG_DFL);
+  for (const int numero : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) {
+    (void)::signal(numero, SIG_DFL);
+  }
   sigset_t aucun;
   sigemptyset(&aucun);
   ::sigprocmask(SIG_SETMASK, &aucun, nullptr);
   std::vector<std::string> mots;
   if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
     // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
-    if (lancement.limiteFichierNulle) ::signal(SIGXFSZ, SIG_IGN);
+    if (lancement.limiteFichierNulle) (void)::signal(SIGXFSZ, SIG_IGN);
     std::istringstream flux(lanceur);
     for (std::string mot; flux >> mot;) mots.push_back(mot);
   }
   mots.push_back(programme());
   std::vector<char*> arguments;
+  arguments.reserve(mots.size() + 1);
   for (std::string& mot : mots) arguments.push_back(mot.data());
   arguments.push_back(nullptr);
   ::execvp(arguments[0], arguments.data());
@@ -164,7 +167,7 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   }
   limite_ = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
   derniereSortie_ = std::chrono::steady_clock::now();
-  ::signal(SIGPIPE, SIG_IGN);
+  (void)::signal(SIGPIPE, SIG_IGN);
   pid_ = ::fork();
   if (pid_ < 0) echec("fork");
   if (pid_ == 0) enfant(lancement, dossier, lue, sortie.bouts[1], erreur.bouts[1]);

@@ -15,10 +15,13 @@ inline std::string nomDuCas(const testing::TestParamInfo<Cas>& info) { return in
 
 }  // namespace essai
 
-// La suite `Suite`, dont chaque essai vérifie un cas de ses tables.
+// La suite `Suite`, dont chaque essai vérifie un cas de ses tables. (Un nom de
+// classe ne se met pas entre parenthèses.)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TABLE_DE_CAS(Suite)                                   \
   class Suite : public testing::TestWithParam<essai::Cas> {}; \
   TEST_P(Suite, Cas) { essai::verifier(GetParam()); }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Les cas du conteneur `cas` dans la suite `Suite`, sous le préfixe `Prefixe`.
 #define CAS_DE_TABLE(Prefixe, Suite, cas) \

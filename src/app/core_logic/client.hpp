@@ -9,6 +9,15 @@
 
 inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 
+// L'état de la cagnotte : 0 active, 1 suspendue. Un autre état, que seul un
+// fichier écrit à la main peut tenir, est suspendu pour le responsable (qui
+// ne teste que 0) et actif à la caisse (qui ne teste que 1), sans que la
+// caisse montre alors la cagnotte.
+inline constexpr int ETAT_ACTIF = 0;
+inline constexpr int ETAT_SUSPENDU = 1;
+inline bool estActif(int etat) { return etat == ETAT_ACTIF; }
+inline bool estSuspenduALaCaisse(int etat) { return etat == ETAT_SUSPENDU; }
+
 // Lisent jusqu'à obtenir une valeur d'au moins 0 ; la plainte tient lieu d'invite.
 void verifInt(int& valeur);
 void verifFloat(float& valeur);
@@ -33,6 +42,10 @@ bool montantDeLigneAdmis(float prix_unitaire, int quantite);
 
 // Crédit (facteur 0.1) ou débit (facteur -0.1) de la cagnotte pour un montant.
 void mouvement_cagnotte(float& cagnotte, double part, float montant);
+// Le même mouvement, sur la cagnotte du client de la visite (la première
+// ligne du registre qui porte son numéro) ; rien s'il n'y est pas.
+void mouvement_cagnotte_du_client(int num_client, std::span<const int> num, int nb_clients,
+                                  std::span<float> cagnotte, double part, float montant);
 
 // Retire la première ligne du panier qui porte la référence et reprend sa part
 // de cagnotte au client.

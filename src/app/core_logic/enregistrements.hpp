@@ -5,9 +5,14 @@
 // réécrit que si rien de ce qu'il contient ne peut être perdu.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <span>
+#include <tuple>
+#include <utility>
 
 #include "app/commun/nombres.hpp"
+#include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/fichier.hpp"
 
@@ -88,6 +93,57 @@ template <typename Source>
 bool champ(Source& source, float& valeur) {
   nombres::sauterBlancs(source);
   return nombres::lireReel(source, valeur);
+}
+
+namespace detail {
+
+template <typename... T, std::size_t... I>
+bool lireChamps(fichier::Source& source, std::tuple<T...>& champs, std::index_sequence<I...>) {
+  return (champ(source, std::get<I>(champs)) && ...);
+}
+
+template <typename... T, std::size_t... I>
+void rangerChamps(std::size_t ligne, const std::tuple<T...>& champs,
+                  std::tuple<std::span<T>...> colonnes, std::index_sequence<I...>) {
+  ((std::get<I>(colonnes)[ligne] = std::get<I>(champs)), ...);
+}
+
+}  // namespace detail
+
+// Un enregistrement par ligne des colonnes : un champ par colonne, dans leur
+// ordre, chacun lu comme l'est sa colonne ("%d" pour int, "%f" pour float).
+template <typename... T>
+int chargerColonnes(const char* chemin, int capacite, fichier::Lecture* lecture,
+                    std::span<T>... colonnes) {
+  using Champs = std::tuple<T...>;
+  using Ordre = std::index_sequence_for<T...>;
+  return charger<Champs>(
+      chemin, placeDansLaTable(capacite, colonnes...), lecture,
+      [](fichier::Source& source, Champs& champs) {
+        return detail::lireChamps(source, champs, Ordre{});
+      },
+      [&](int ligne, const Champs& champs) {
+        detail::rangerChamps(rang(ligne), champs, std::tuple(colonnes...), Ordre{});
+      });
+}
+
+// Réécrit le fichier avec `lignes` lignes, chacune par `ecrireLigne(flux, i)`
+// (vrai si elle est écrite), sauf si le chargement ne l'a pas lu jusqu'au
+// bout. En cas d'échec, `signalerEchec(erreur)` donne le message de la table,
+// puis la ligne qui dit que ses changements ne sont pas enregistrés.
+template <typename EcrireLigne, typename SignalerEchec>
+bool sauvegarder(const char* chemin, fichier::Lecture lecture, fichier::Droits droits,
+                 const char* table, int lignes, EcrireLigne ecrireLigne,
+                 SignalerEchec signalerEchec) {
+  if (!reecriturePermise(chemin, lecture, table)) return false;
+  fichier::Remplacement remplacement(chemin, droits);
+  std::FILE* flux = remplacement.flux();
+  bool ecrit = flux != nullptr;
+  for (int ligne = 0; ligne < lignes && ecrit; ++ligne) ecrit = ecrireLigne(flux, rang(ligne));
+  if (remplacement.valider(ecrit)) return true;
+  signalerEchec(remplacement.erreur());
+  signalerNonEnregistre(table);
+  return false;
 }
 
 }  // namespace enregistrements

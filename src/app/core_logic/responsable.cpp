@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/commun/nombres.hpp"
+#include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/enregistrements.hpp"
@@ -56,23 +57,9 @@ int lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
   return static_cast<int>(longueur);
 }
 
-// Lignes que la table peut tenir : la capacité annoncée, bornée par la plus
-// courte des colonnes, pour ne jamais écrire hors d'elles.
-template <typename... Colonnes>
-int placeDansLaTable(int capacite, const Colonnes&... colonnes) {
-  return std::min({capacite, static_cast<int>(colonnes.size())...});
-}
-
 }  // namespace
 
 namespace {
-
-struct Article {
-  int ref;
-  float poids;
-  float volume;
-  float prix;
-};
 
 constexpr const char* kCatalogue = "du catalogue";
 
@@ -80,42 +67,22 @@ constexpr const char* kCatalogue = "du catalogue";
 
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                        std::span<float> prix, int capacite, fichier::Lecture* lecture) {
-  const int place = placeDansLaTable(capacite, ref, poids, volume, prix);
-  return enregistrements::charger<Article>(
-      FICHIER_ARTICLES, place, lecture,
-      [](fichier::Source& source, Article& article) {
-        return enregistrements::champ(source, article.ref) &&
-               enregistrements::champ(source, article.poids) &&
-               enregistrements::champ(source, article.volume) &&
-               enregistrements::champ(source, article.prix);
-      },
-      [&](int ligne, const Article& article) {
-        const auto i = static_cast<std::size_t>(ligne);
-        ref[i] = article.ref;
-        poids[i] = article.poids;
-        volume[i] = article.volume;
-        prix[i] = article.prix;
-      });
+  return enregistrements::chargerColonnes(FICHIER_ARTICLES, capacite, lecture, ref, poids, volume,
+                                          prix);
 }
 
 bool sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                        std::span<const float> volume, std::span<const float> prix, int nb,
                        fichier::Lecture lecture) {
-  if (!enregistrements::reecriturePermise(FICHIER_ARTICLES, lecture, kCatalogue)) return false;
-  fichier::Remplacement remplacement(FICHIER_ARTICLES, fichier::Droits::conserver);
-  std::FILE* flux = remplacement.flux();
-  const int lignes = std::min(nb, placeDansLaTable(nb, ref, poids, volume, prix));
-  bool ecrit = flux != nullptr;
-  for (int ligne = 0; ligne < lignes && ecrit; ++ligne) {
-    const auto i = static_cast<std::size_t>(ligne);
-    ecrit =
-        std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
-                     static_cast<double>(volume[i]), static_cast<double>(prix[i])) >= 0;
-  }
-  if (remplacement.valider(ecrit)) return true;
-  console::ecrireErreur("\n Problème ouverture ficher\n");
-  enregistrements::signalerNonEnregistre(kCatalogue);
-  return false;
+  return enregistrements::sauvegarder(
+      FICHIER_ARTICLES, lecture, fichier::Droits::conserver, kCatalogue,
+      placeDansLaTable(nb, ref, poids, volume, prix),
+      [&](std::FILE* flux, std::size_t i) {
+        return std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
+                            static_cast<double>(poids[i]), static_cast<double>(volume[i]),
+                            static_cast<double>(prix[i])) >= 0;
+      },
+      [](int /*erreur*/) { console::ecrireErreur("\n Problème ouverture ficher\n"); });
 }
 
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n) {
@@ -185,12 +152,9 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
     console::ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
     return -1;
   }
-  const auto i = static_cast<std::size_t>(lignes);
-  ref[i] = nouvelle_ref;
-  poids[i] = nouveau_poids;
-  volume[i] = nouveau_volume;
-  prix[i] = nouveau_prix;
-  nb = lignes + 1;
+  nb = lignes;
+  ajouterLigne(nb, dans(ref, nouvelle_ref), dans(poids, nouveau_poids),
+               dans(volume, nouveau_volume), dans(prix, nouveau_prix));
   return 0;
 }
 
@@ -198,17 +162,9 @@ void supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<floa
                       std::span<float> prix, int& nb) {
   int reference = 0;
   affichSupprimerArticle(reference);
-  int indice = -1;
+  int indice = 0;
   rechercheRefArticle(ref, reference, indice, nb);
-  if (indice < 0) return;
-  // Les lignes suivantes remontent d'un cran et gardent leur ordre.
-  for (auto j = static_cast<std::size_t>(indice); j + 1 < static_cast<std::size_t>(nb); ++j) {
-    ref[j] = ref[j + 1];
-    poids[j] = poids[j + 1];
-    volume[j] = volume[j + 1];
-    prix[j] = prix[j + 1];
-  }
-  --nb;
+  if (indice >= 0) retirerLigne(indice, nb, ref, poids, volume, prix);
 }
 
 void modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float> volume,
@@ -218,13 +174,12 @@ void modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float
   float nouveau_volume = 0;
   float nouveau_prix = 0;
   affichModifierArticle(reference, nouveau_poids, nouveau_volume, nouveau_prix);
-  int indice = -1;
+  int indice = 0;
   rechercheRefArticle(ref, reference, indice, nb);
   if (indice < 0) return;
-  const auto i = static_cast<std::size_t>(indice);
-  poids[i] = nouveau_poids;
-  volume[i] = nouveau_volume;
-  prix[i] = nouveau_prix;
+  poids[rang(indice)] = nouveau_poids;
+  volume[rang(indice)] = nouveau_volume;
+  prix[rang(indice)] = nouveau_prix;
 }
 
 void ajouterClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat, int& nb,
@@ -237,9 +192,6 @@ void ajouterClient(std::span<int> num, std::span<float> cagnotte, std::span<int>
     console::ecrireErreur("Tableau plein !");
     return;
   }
-  const auto i = static_cast<std::size_t>(lignes);
-  num[i] = nouveau;
-  cagnotte[i] = 0.0f;
-  etat[i] = 0;
-  nb = lignes + 1;
+  nb = lignes;
+  ajouterLigne(nb, dans(num, nouveau), dans(cagnotte, 0.0f), dans(etat, ETAT_ACTIF));
 }

@@ -2,75 +2,47 @@
 
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 
+#include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/panier.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "app/interface/menu.hpp"
 
 namespace {
 
-std::size_t rang(int indice) { return static_cast<std::size_t>(indice); }
-
-// Les avertissements dans l'ordre où ils naissent. Chacun garde son format et
-// son montant et n'est mis en texte qu'à l'affichage : la place suffit au pire
-// cas (trois par ligne d'un panier plein), aucun n'est jamais perdu ni coupé.
-class Avertissements {
- public:
-  void ajouter(const char* format, float montant) {
-    if (nb_ == formats_.size()) return;
-    formats_[nb_] = format;
-    montants_[nb_] = montant;
-    ++nb_;
-  }
-  bool vide() const { return nb_ == 0; }
-  void afficher() const {
-    for (std::size_t i = 0; i < nb_; ++i) console::ecrire(formats_[i], montants_[i]);
-  }
-
- private:
-  static constexpr std::size_t kPlace = std::size_t{3} * std::size_t{TAILLE_MAX};
-  std::array<const char*, kPlace> formats_{};
-  std::array<float, kPlace> montants_{};
-  std::size_t nb_ = 0;
+// Les choix du menu ; 7 et 8 n'en sont pas.
+enum ChoixClient : int {
+  kRien,
+  kRecapitulatif,
+  kArticles,
+  kAjout,
+  kSuppression,
+  kQuantite,
+  kReinitialisation,
+  kQuitter = 9
 };
 
-void avertirBudget(Avertissements& avertissements, float prixTotal, float budget) {
-  if (budget > 0 && prixTotal > budget) {
-    avertissements.ajouter("Dépassement du budget autorisé de %.2f euros.\n", prixTotal - budget);
+bool estUnChoix(int lu) { return (lu >= kRien && lu <= kReinitialisation) || lu == kQuitter; }
+
+void afficherAvertissements(const Avertissements& avertissements) {
+  for (std::size_t i = 0; i < avertissements.nombre(); ++i) {
+    console::ecrire(avertissements.format(i), avertissements.montant(i));
   }
 }
 
-struct Totaux {
-  float poids = 0;
-  float volume = 0;
-  float prix = 0;
-};
-
-// Refait après chaque ligne : une limite passée avertit encore à chaque ligne
-// suivante, avec l'excès atteint.
-void avertirLimites(Avertissements& avertissements, const Totaux& totaux, float volume_vehicule,
-                    float charge_max, float budget) {
-  if (totaux.poids > charge_max) {
-    avertissements.ajouter("Dépassement de la charge autorisée de %.2f kg.\n",
-                           totaux.poids - charge_max);
-  }
-  if (totaux.volume > volume_vehicule) {
-    avertissements.ajouter("Dépassement du volume autorisé de %.2f litres.\n",
-                           totaux.volume - volume_vehicule);
-  }
-  avertirBudget(avertissements, totaux.prix, budget);
-}
-
-// Après une réponse acceptée, le reste de la ligne reste à lire.
-int lireOuiNon() {
+// Ici 1 veut dire oui et 0 non. Après une réponse acceptée, le reste de la
+// ligne reste à lire.
+bool lireUnPourOui() {
   return console::lireEntierAccepte(
-      [](int lu) { return lu == 0 || lu == 1; },
-      [] {
-        console::ecrireErreur(
-            "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ");
-      });
+             [](int lu) { return lu == 0 || lu == 1; },
+             [] {
+               console::ecrireErreur(
+                   "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ");
+             }) == 1;
 }
 
 // Les tests du budget se font en simple précision : un budget qui y serait
@@ -81,22 +53,32 @@ double lireBudget() {
     double budget = 0;
     if (!console::lireDouble(budget)) budget = 0;
     const auto simple = static_cast<float>(budget);
-    if (simple > 0 && std::isfinite(simple)) return budget;
+    if (aUnBudget(simple) && std::isfinite(simple)) return budget;
     console::viderLigne();
     console::ecrireErreur(
         "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ");
   }
 }
 
-int lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
-  int reference = 0;
-  verifInt(reference);
-  while (trouver_index_article(reference, ref_panier, nb_panier) < 0) {
-    console::ecrireErreur(
-        "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ");
-    verifInt(reference);
+// Lit par verifInt jusqu'à une valeur que `trouver` voit parmi les `n`
+// premières lignes de la colonne, chaque refus par `plainte`, sans reposer la
+// question. Rend la ligne trouvée.
+int lireLigneDeLaColonne(int (*trouver)(int, std::span<const int>, int),
+                         std::span<const int> colonne, int n, std::string_view plainte) {
+  int valeur = 0;
+  verifInt(valeur);
+  for (int ligne = trouver(valeur, colonne, n);; ligne = trouver(valeur, colonne, n)) {
+    if (ligne >= 0) return ligne;
+    console::ecrireErreur(plainte);
+    verifInt(valeur);
   }
-  return reference;
+}
+
+int lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
+  const int ligne = lireLigneDeLaColonne(
+      trouver_index_article, ref_panier, nb_panier,
+      "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ");
+  return ref_panier[rang(ligne)];
 }
 
 // Une quantité lue par verifInt, tant que la ligne dépasserait le montant que
@@ -138,64 +120,25 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
   }
 }
 
-void caisseSuspendue(bool depasse, const Avertissements& avertissements) {
-  if (depasse) {
-    console::ecrire("Attention : ");
-    avertissements.afficher();
-    console::ecrire(
-        "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
-    console::ecrire("Payement non effectué.\n");
-    return;
-  }
-  console::ecrire("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
-  console::ecrire("Payement effectué.\n");
+void avertir(const Avertissements& avertissements, std::string_view message) {
+  console::ecrire("Attention : ");
+  afficherAvertissements(avertissements);
+  console::ecrire(message);
 }
 
-struct Caisse {
-  float total;
-  float budget;
-  bool depasse;
-  int client;  // rang du client dans le registre
-};
-
-void caisseActive(const Caisse& caisse, int etat, const Avertissements& avertissements,
-                  int num_client, std::span<const int> num, std::span<float> cagnotte,
-                  int nb_clients) {
-  const float solde = cagnotte[rang(caisse.client)];
-  if (etat == 0) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
-  const float exces = caisse.total - caisse.budget;
-  if (caisse.depasse && solde < exces) {
-    console::ecrire("Attention : ");
-    avertissements.afficher();
-    console::ecrire(
-        "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n");
-  }
-  if (caisse.depasse && caisse.total < caisse.budget + solde) {
-    console::ecrire("Attention : ");
-    avertissements.afficher();
-    console::ecrire(
-        "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n");
-    console::ecrire(
-        "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
-    if (lireOuiNon() == 0) {
-      console::ecrire("Payement non effectué.\n");
-      return;
-    }
-    deduireAuMoins(exces, num_client, num, cagnotte, nb_clients);
-    console::ecrire("Payement effectué.\n");
-    return;
-  }
+void questionGenerale(int num_client, std::span<const int> num, std::span<float> cagnotte,
+                      int nb_clients) {
   console::ecrire(
       "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
-  if (lireOuiNon() == 0) return;
+  if (!lireUnPourOui()) return;
   console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
   float montant = 0;
   verifFloat(montant);
   deduire_cagnotte(num_client, montant, num, cagnotte, nb_clients);
 }
 
-void executerChoix(int choix, const TableauArticles& articles, TableauClients& clients,
-                   const SessionClient& session, Panier& panier) {
+void servir(int choix, const TableauArticles& articles, TableauClients& clients,
+            const SessionClient& session, Panier& panier) {
   const auto budget = static_cast<float>(session.budget);
   const auto recap = [&] {
     affiche_recap_panier(panier.ref, panier.nb, articles.ref, articles.poids, articles.volume,
@@ -204,46 +147,44 @@ void executerChoix(int choix, const TableauArticles& articles, TableauClients& c
                          budget);
   };
   switch (choix) {
-    case 1:
+    case kRecapitulatif:
       recap();
       break;
-    case 2:
+    case kArticles:
       affichArticles(articles.ref, articles.poids, articles.volume, articles.prix, articles.nb);
       break;
-    case 3:
+    case kAjout:
       ajouter_article_au_panier(session.num_client, articles.ref, articles.poids, articles.volume,
                                 articles.prix, clients.num, clients.cagnotte, articles.nb,
                                 clients.nb, session.volume_vehicule, session.charge_max, panier.ref,
                                 panier.quantite, panier.nb, budget);
       break;
-    case 4:
+    case kSuppression:
       supprimer_article_du_panier(panier.ref, panier.quantite, panier.nb, clients.cagnotte,
                                   session.num_client, clients.num, clients.nb, articles.ref,
                                   articles.prix);
       recap();
       break;
-    case 5:
+    case kQuantite:
       modifier_quantite_article_panier(panier.ref, panier.quantite, panier.nb, clients.cagnotte,
                                        session.num_client, articles.prix, articles.ref, clients.nb,
                                        clients.num);
       break;
-    case 6:
+    case kReinitialisation:
       reinitialiser_panier(panier.ref, panier.quantite, panier.nb, clients.cagnotte,
                            session.num_client, clients.num, clients.nb, articles.ref,
                            articles.prix);
       break;
-    default:
+    default:  // kRien : le menu revient
       break;
   }
 }
 
 void menuEtCaisse(const TableauArticles& articles, TableauClients& clients,
                   const SessionClient& session, Panier& panier) {
-  int choix = 0;
-  for (;;) {
-    menu_client(choix);
-    if (choix == 9) break;
-    executerChoix(choix, articles, clients, session, panier);
+  int choix = kRien;
+  for (menu_client(choix); choix != kQuitter; menu_client(choix)) {
+    servir(choix, articles, clients, session, panier);
   }
   quitter_application(panier.ref, panier.nb, articles.ref, articles.poids, articles.volume,
                       articles.prix, panier.quantite, clients.cagnotte, session.num_client,
@@ -255,10 +196,8 @@ void menuEtCaisse(const TableauArticles& articles, TableauClients& clients,
 void global_client() {
   TableauArticles articles{};
   TableauClients clients{};
-  SessionClient session{};
+  SessionClient session{.num_client = 0, .budget = -1, .volume_vehicule = 0, .charge_max = 0};
   Panier panier{};
-  panier.nb = 0;
-  session.budget = -1;
   auto lectureClients = fichier::Lecture::entiere;
   articles.nb =
       chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix, TAILLE_MAX);
@@ -289,13 +228,12 @@ void global_client() {
 void configurer_session_client(std::span<const int> num, int nb_clients, double& budget,
                                float& volume_vehicule, float& charge_max, int& num_client) {
   console::ecrire("Veuillez saisir votre numéro de client : ");
-  verifInt(num_client);
-  while (trouver_index_client(num_client, num, nb_clients) < 0) {
-    console::ecrireErreur("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
-    verifInt(num_client);
-  }
+  const int client =
+      lireLigneDeLaColonne(trouver_index_client, num, nb_clients,
+                           "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
+  num_client = num[rang(client)];
   console::ecrire("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
-  if (lireOuiNon() == 1) {
+  if (lireUnPourOui()) {
     console::ecrire("Entrez le budget à ne pas dépasser : ");
     budget = lireBudget();
   }
@@ -309,21 +247,21 @@ void menu_client(int& choix) {
   affiche_client();
   console::ecrire("Vous choisissez: ");
   // Le reste de la ligne reste à lire : il répond à l'invite suivante.
-  choix = console::lireEntierAccepte(
-      [](int lu) { return lu >= 0 && lu <= 9 && lu != 7 && lu != 8; },
-      [] { console::ecrireErreur("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m "); });
+  choix = console::lireEntierAccepte(estUnChoix, [] {
+    console::ecrireErreur("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ");
+  });
 }
 
 void affiche_client() {
-  affiche_ouverture_menu();
-  console::ecrire("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
-  console::ecrire("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
-  console::ecrire("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
-  console::ecrire("||\t4 : Supprimer un article du panier. \t\t\t||\n");
-  console::ecrire("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
-  console::ecrire("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
-  console::ecrire("||\t9 : Quitter.\t\t\t\t\t\t||\n");
-  affiche_fermeture_menu();
+  affiche_menu({
+      "||\t1 : Afficher le récapitulatif du panier.\t \t||\n",
+      "||\t2 : Afficher les articles disponibles.\t\t\t||\n",
+      "||\t3 : Ajouter un article au panier.   \t\t\t||\n",
+      "||\t4 : Supprimer un article du panier. \t\t\t||\n",
+      "||\t5 : Modifier la quantité d'un article du panier. \t||\n",
+      "||\t6 : Réinitialiser le panier.\t\t\t\t||\n",
+      "||\t9 : Quitter.\t\t\t\t\t\t||\n",
+  });
 }
 
 void affiche_recap_panier(std::span<const int> ref_panier, int nb_panier, std::span<const int> ref,
@@ -331,37 +269,25 @@ void affiche_recap_panier(std::span<const int> ref_panier, int nb_panier, std::s
                           std::span<const float> prix, std::span<const int> quantite,
                           std::span<const float> cagnotte, int num_client, std::span<const int> num,
                           int nb_clients, float volume_vehicule, float charge_max, float budget) {
-  Avertissements avertissements;
-  Totaux totaux;
+  const Parcours parcours = parcourirPanier(ref_panier, quantite, nb_panier, ref, poids, volume,
+                                            prix, {volume_vehicule, charge_max, budget});
   console::ecrire("Récap :\n");
   console::ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
-  for (int ligne = 0; ligne < nb_panier; ++ligne) {
-    // Le catalogue n'est pas compté ici : toute référence du panier y est.
-    const int article = trouver_index_article(ref_panier[rang(ligne)], ref, TAILLE_MAX);
-    if (article < 0) continue;
-    const float p = poids[rang(article)];
-    const float v = volume[rang(article)];
-    const float px = prix[rang(article)];
-    const int q = quantite[rang(ligne)];
-    const auto nombre = static_cast<float>(q);
-    console::ecrire("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", ref_panier[rang(ligne)],
-                    q, p, v, px, p * nombre, v * nombre, px * nombre);
-    // Le produit n'est pas arrondi avant d'être ajouté au total.
-    totaux.poids = std::fma(p, nombre, totaux.poids);
-    totaux.volume = std::fma(v, nombre, totaux.volume);
-    totaux.prix = std::fma(px, nombre, totaux.prix);
-    avertirLimites(avertissements, totaux, volume_vehicule, charge_max, budget);
+  for (int i = 0; i < parcours.nb; ++i) {
+    const LigneDuPanier& l = parcours.lignes[rang(i)];
+    console::ecrire("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", l.ref, l.quantite,
+                    l.poids, l.volume, l.prix, l.poidsLigne, l.volumeLigne, l.prixLigne);
   }
   const int client = trouver_index_client(num_client, num, nb_clients);
   // La session n'accepte qu'un client du registre.
   const float solde = client >= 0 ? cagnotte[rang(client)] : 0.0f;
-  console::ecrire("Prix total à payer: %.2f euros\n", totaux.prix);
+  console::ecrire("Prix total à payer: %.2f euros\n", parcours.totaux.prix);
   console::ecrire("Cagnotte totale : %.2f euros\n", solde);
-  console::ecrire("Volume utilise : %.2f litres\n", totaux.volume);
-  console::ecrire("Charge Actuelle: %.2f kg\n", totaux.poids);
-  if (avertissements.vide()) return;
+  console::ecrire("Volume utilise : %.2f litres\n", parcours.totaux.volume);
+  console::ecrire("Charge Actuelle: %.2f kg\n", parcours.totaux.poids);
+  if (parcours.avertissements.vide()) return;
   console::ecrire("Attention : \n");
-  avertissements.afficher();
+  afficherAvertissements(parcours.avertissements);
 }
 
 void ajouter_article_au_panier(int num_client, std::span<const int> ref,
@@ -374,31 +300,20 @@ void ajouter_article_au_panier(int num_client, std::span<const int> ref,
     console::ecrireErreur("\033[31mERREUR : Aucun article n'est disponible.\033[0m\n");
     return;
   }
-  if (nb_panier >= TAILLE_MAX) {
+  if (nb_panier >= placeDansLaTable(TAILLE_MAX, ref_panier, quantite)) {
     console::ecrireErreur("\033[31mERREUR : Le panier est plein.\033[0m\n");
     return;
   }
   console::ecrire("Entrez la référence de l'article : ");
-  int reference = 0;
-  verifInt(reference);
-  int article = trouver_index_article(reference, ref, nb_articles);
-  while (article < 0) {
-    console::ecrireErreur(
-        "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ");
-    verifInt(reference);
-    article = trouver_index_article(reference, ref, nb_articles);
-  }
+  const int article = lireLigneDeLaColonne(
+      trouver_index_article, ref, nb_articles,
+      "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ");
   console::ecrire("Entrez la quantité : ");
   const int nombre = lireQuantite(prix[rang(article)]);
 
-  const int client = trouver_index_client(num_client, num, nb_clients);
-  if (client >= 0) {
-    mouvement_cagnotte(cagnotte[rang(client)], 0.1,
-                       prix[rang(article)] * static_cast<float>(nombre));
-  }
-  ref_panier[rang(nb_panier)] = reference;
-  quantite[rang(nb_panier)] = nombre;
-  ++nb_panier;
+  mouvement_cagnotte_du_client(num_client, num, nb_clients, cagnotte, 0.1,
+                               prix[rang(article)] * static_cast<float>(nombre));
+  ajouterLigne(nb_panier, dans(ref_panier, ref[rang(article)]), dans(quantite, nombre));
 
   console::ecrire("Contenu du panier : ");
   for (int ligne = 0; ligne < nb_panier; ++ligne) console::ecrire("%d ", ref_panier[rang(ligne)]);
@@ -431,11 +346,12 @@ void modifier_quantite_article_panier(std::span<int> ref_panier, std::span<int> 
   const int article = trouver_index_article(reference, ref, TAILLE_MAX);
   console::ecrire("Entrez la quantité : ");
   const int nouvelle = lireQuantite(article >= 0 ? prix[rang(article)] : 0.0f);
-  const int client = trouver_index_client(num_client, num, nb_clients);
-  if (article >= 0 && client >= 0) {
+
+  if (article >= 0) {
     // Écart et produit en simple précision, comme une ligne du panier.
     const float ecart = static_cast<float>(quantite[ligne]) - static_cast<float>(nouvelle);
-    mouvement_cagnotte(cagnotte[rang(client)], -0.1, ecart * prix[rang(article)]);
+    mouvement_cagnotte_du_client(num_client, num, nb_clients, cagnotte, -0.1,
+                                 ecart * prix[rang(article)]);
   }
   quantite[ligne] = nouvelle;
   console::ecrire("\033[32mQuantité modifiée avec succès.\033[0m\n");
@@ -453,30 +369,62 @@ void reinitialiser_panier(std::span<int> ref_panier, std::span<int> quantite, in
 }
 
 void quitter_application(std::span<const int> ref_panier, int nb_panier, std::span<const int> ref,
-                         std::span<const float> /*poids*/, std::span<const float> /*volume*/,
+                         std::span<const float> poids, std::span<const float> volume,
                          std::span<const float> prix, std::span<const int> quantite,
                          std::span<float> cagnotte, int num_client, std::span<const int> num,
                          int nb_clients, float budget, std::span<const int> etat) {
-  Avertissements avertissements;
-  float total = 0;
-  for (int ligne = 0; ligne < nb_panier; ++ligne) {
-    const int article = trouver_index_article(ref_panier[rang(ligne)], ref, TAILLE_MAX);
-    if (article < 0) continue;
-    // Même total que le récapitulatif, au bit près.
-    total = std::fma(prix[rang(article)], static_cast<float>(quantite[rang(ligne)]), total);
-    avertirBudget(avertissements, total, budget);
-  }
+  // Même parcours que le récapitulatif : seul le budget y est une limite.
+  const Parcours parcours = parcourirPanier(ref_panier, quantite, nb_panier, ref, poids, volume,
+                                            prix, {kSansLimite, kSansLimite, budget});
+  const float total = parcours.totaux.prix;
   const int client = trouver_index_client(num_client, num, nb_clients);
   console::ecrire("Prix total à payer: %.2f euros\n", total);
-  if (budget > 0) console::ecrire("Budget : %.2f euros\n", budget);
+  if (aUnBudget(budget)) console::ecrire("Budget : %.2f euros\n", budget);
   if (client < 0) return;
 
-  const Caisse caisse{total, budget, budget > 0 && total > budget, client};
-  if (etat[rang(client)] == 1) {
-    caisseSuspendue(caisse.depasse, avertissements);
-    return;
+  const float solde = cagnotte[rang(client)];
+  const int etatClient = etat[rang(client)];
+  const IssueCaisse issue = issueDeLaCaisse(total, budget, solde, etatClient);
+  switch (issue) {
+    case IssueCaisse::suspendueAuDelaDuBudget:
+      avertir(
+          parcours.avertissements,
+          "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
+      console::ecrire("Payement non effectué.\n");
+      return;
+    case IssueCaisse::suspendue:
+      console::ecrire(
+          "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
+      console::ecrire("Payement effectué.\n");
+      return;
+    default:
+      break;
   }
-  caisseActive(caisse, etat[rang(client)], avertissements, num_client, num, cagnotte, nb_clients);
+  if (estActif(etatClient)) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
+  switch (issue) {
+    case IssueCaisse::cagnotteSuffisante:
+      avertir(
+          parcours.avertissements,
+          "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n");
+      console::ecrire(
+          "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
+      if (!lireUnPourOui()) {
+        console::ecrire("Payement non effectué.\n");
+        return;
+      }
+      deduireAuMoins(excesDuBudget(total, budget), num_client, num, cagnotte, nb_clients);
+      console::ecrire("Payement effectué.\n");
+      return;
+    case IssueCaisse::cagnotteInsuffisante:
+      avertir(
+          parcours.avertissements,
+          "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n");
+      questionGenerale(num_client, num, cagnotte, nb_clients);
+      return;
+    default:
+      questionGenerale(num_client, num, cagnotte, nb_clients);
+      return;
+  }
 }
 
 bool deduire_cagnotte(int num_client, float montant, std::span<const int> num,

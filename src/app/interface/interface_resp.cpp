@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
 
+#include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
@@ -12,21 +14,59 @@
 namespace {
 
 // Les plaintes de ces écrans partent sur la sortie standard, sans reposer la question.
-int lireAuMoinsUn(const char* plainte) {
+int lireAuMoinsUn(std::string_view plainte) {
   return console::lireEntierAccepte([](int lu) { return lu >= 1; },
                                     [plainte] { console::ecrire(plainte); });
 }
 
+int demanderAuMoinsUn(std::string_view question, std::string_view plainte) {
+  console::ecrire(question);
+  return lireAuMoinsUn(plainte);
+}
+
 // Plus que 0, et aussi une fois écrit à deux décimales : 0.004 serait enregistré 0.00.
-float lireStrictementPositif(const char* plainte) {
+float demanderStrictementPositif(std::string_view question, std::string_view plainte) {
+  console::ecrire(question);
   return console::lireReelAccepte(
       [](float lu) { return lu > 0 && !console::nulADeuxDecimales(lu); },
       [plainte] { console::ecrire(plainte); });
 }
 
-int lireOuiNon(const char* plainte) {
+// Une question et la plainte qui la suit à chaque refus.
+struct Question {
+  std::string_view texte;
+  std::string_view plainte;
+};
+
+// Le poids, le volume et le prix d'un article, dans cet ordre.
+void demanderPoidsVolumePrix(const std::array<Question, 3>& questions, float& poids, float& volume,
+                             float& prix) {
+  const std::array<float*, 3> valeurs = {&poids, &volume, &prix};
+  for (std::size_t i = 0; i < valeurs.size(); ++i) {
+    *valeurs[i] = demanderStrictementPositif(questions[i].texte, questions[i].plainte);
+  }
+}
+
+// La ligne trouvée, ou -1 après avoir dit qu'il n'y en a pas.
+int trouveeOuDite(int indice, std::string_view absente) {
+  if (indice < 0) console::ecrire(absente);
+  return indice;
+}
+
+// Le numéro demandé par les écrans de statut et de suppression, et sa ligne
+// (ou -1, dite introuvable).
+int demanderClient(std::span<const int> num, int nb, int& numero) {
+  numero = demanderAuMoinsUn("\tEntrez le numéro du client : ", "\t Entrez une valeur valide ! \n");
+  const int indice = trouver_index_client(numero, num, nb);
+  if (indice < 0) console::ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
+  return indice;
+}
+
+// Ici 0 veut dire oui et 1 non, comme le disent les questions
+// ( Oui = 0 / Non = 1 ).
+bool lireZeroPourOui(std::string_view plainte) {
   return console::lireEntierAccepte([](int lu) { return lu == 0 || lu == 1; },
-                                    [plainte] { console::ecrire(plainte); });
+                                    [plainte] { console::ecrire(plainte); }) == 0;
 }
 
 std::size_t lireMotMasque(std::span<char> mot) {
@@ -40,44 +80,54 @@ void afficherLigneClient(int num, float cagnotte, int etat) {
   console::ecrire("\t %d\t\t %.2f\t\t %d\n\n", num, cagnotte, etat);
 }
 
-// Les confirmations du responsable prennent 0 pour oui et 1 pour non.
-constexpr int kNon = 1;
-
 // --- Pilote -------------------------------------------------------------------
 
-using Operation = void (*)(TableauArticles&, TableauClients&);
-
-// Indexée par le choix du menu ; 12 (quitter) est traité par la boucle elle-même.
-constexpr std::array<Operation, 12> kOperations = {
-    [](TableauArticles&, TableauClients&) {
-      console::ecrire("Veuillez entrer un choix valide ! \n");
-    },
-    [](TableauArticles& a, TableauClients&) {
-      affichArticles(a.ref, a.poids, a.volume, a.prix, a.nb);
-    },
-    [](TableauArticles& a, TableauClients&) {
-      affichUnArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
-    },
-    [](TableauArticles&, TableauClients& c) { affichUnClient(c.num, c.cagnotte, c.etat, c.nb); },
-    [](TableauArticles&, TableauClients& c) { affichClients(c.num, c.cagnotte, c.etat, c.nb); },
-    [](TableauArticles& a, TableauClients&) {
-      ajouterArticle(a.ref, a.poids, a.volume, a.prix, a.nb, TAILLE_MAX, 0, 0.0f, 0.0f, 0.0f);
-    },
-    [](TableauArticles& a, TableauClients&) {
-      supprimerArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
-    },
-    [](TableauArticles& a, TableauClients&) {
-      modifierArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
-    },
-    [](TableauArticles&, TableauClients& c) {
-      ajouterClient(c.num, c.cagnotte, c.etat, c.nb, TAILLE_MAX);
-    },
-    [](TableauArticles&, TableauClients& c) { affichModifClient(c.num, c.etat, c.nb); },
-    [](TableauArticles&, TableauClients& c) { suppressionClient(c.num, c.cagnotte, c.etat, c.nb); },
-    [](TableauArticles&, TableauClients&) { affichModifMDP(); },
+// Les choix du menu ; 0 n'en est pas un, mais le menu l'accepte.
+enum ChoixResponsable : int {
+  kRien,
+  kListeArticles,
+  kUnArticle,
+  kUnClient,
+  kListeClients,
+  kAjoutArticle,
+  kSuppressionArticle,
+  kModificationArticle,
+  kAjoutClient,
+  kStatutClient,
+  kSuppressionClient,
+  kMotDePasse,
+  kQuitter
 };
 
-constexpr int kQuitter = 12;
+void servir(int choix, TableauArticles& a, TableauClients& c) {
+  switch (choix) {
+    case kListeArticles:
+      return affichArticles(a.ref, a.poids, a.volume, a.prix, a.nb);
+    case kUnArticle:
+      return affichUnArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
+    case kUnClient:
+      return affichUnClient(c.num, c.cagnotte, c.etat, c.nb);
+    case kListeClients:
+      return affichClients(c.num, c.cagnotte, c.etat, c.nb);
+    case kAjoutArticle:
+      ajouterArticle(a.ref, a.poids, a.volume, a.prix, a.nb, TAILLE_MAX, 0, 0.0f, 0.0f, 0.0f);
+      return;
+    case kSuppressionArticle:
+      return supprimerArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
+    case kModificationArticle:
+      return modifierArticle(a.ref, a.poids, a.volume, a.prix, a.nb);
+    case kAjoutClient:
+      return ajouterClient(c.num, c.cagnotte, c.etat, c.nb, TAILLE_MAX);
+    case kStatutClient:
+      return affichModifClient(c.num, c.etat, c.nb);
+    case kSuppressionClient:
+      return suppressionClient(c.num, c.cagnotte, c.etat, c.nb);
+    case kMotDePasse:
+      return affichModifMDP();
+    default:  // kRien
+      console::ecrire("Veuillez entrer un choix valide ! \n");
+  }
+}
 
 // Chaque fichier que son chargement n'a pas lu jusqu'au bout est laissé tel
 // quel ; une sauvegarde ne se dit faite que si elle l'est.
@@ -96,9 +146,9 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
                     std::span<const float> volume, std::span<const float> prix, int nb) {
   console::ecrire("\t Liste des articles\n\n");
   console::ecrire("\t Ref\t Poids\t Volume\t Prix\n");
-  const int lignes = std::min(nb, static_cast<int>(ref.size()));
+  const int lignes = placeDansLaTable(nb, ref, poids, volume, prix);
   for (int ligne = 0; ligne < lignes; ++ligne) {
-    const auto i = static_cast<std::size_t>(ligne);
+    const std::size_t i = rang(ligne);
     console::ecrire("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
   }
 }
@@ -131,27 +181,27 @@ int affichageConnexion() {
 // --- Menu et pilote -----------------------------------------------------------
 
 void affiche_resp() {
-  affiche_ouverture_menu();
-  console::ecrire("||\t1 : Afficher les articles\t\t\t\t||\n");
-  console::ecrire("||\t2 : Afficher un article\t\t\t\t\t||\n");
-  console::ecrire("||\t3 : Afficher un client\t\t\t\t\t||\n");
-  console::ecrire("||\t4 : Afficher les clients\t\t\t\t||\n");
-  console::ecrire("||\t5 : Ajouter un article\t\t\t\t\t||\n");
-  console::ecrire("||\t6 : Supprimer un article\t\t\t\t||\n");
-  console::ecrire("||\t7 : Modifier un article\t\t\t\t\t||\n");
-  console::ecrire("||\t8 : Ajouter un client\t\t\t\t\t||\n");
-  console::ecrire("||\t9 : Modifier le statut du client\t\t\t||\n");
-  console::ecrire("||\t10 : Supprimer un client\t\t\t\t||\n");
-  console::ecrire("||\t11 : Modifier le mot de passe\t\t\t\t||\n");
-  console::ecrire("||\t12 : Quittez.\t\t\t\t\t\t||\n");
-  affiche_fermeture_menu();
+  affiche_menu({
+      "||\t1 : Afficher les articles\t\t\t\t||\n",
+      "||\t2 : Afficher un article\t\t\t\t\t||\n",
+      "||\t3 : Afficher un client\t\t\t\t\t||\n",
+      "||\t4 : Afficher les clients\t\t\t\t||\n",
+      "||\t5 : Ajouter un article\t\t\t\t\t||\n",
+      "||\t6 : Supprimer un article\t\t\t\t||\n",
+      "||\t7 : Modifier un article\t\t\t\t\t||\n",
+      "||\t8 : Ajouter un client\t\t\t\t\t||\n",
+      "||\t9 : Modifier le statut du client\t\t\t||\n",
+      "||\t10 : Supprimer un client\t\t\t\t||\n",
+      "||\t11 : Modifier le mot de passe\t\t\t\t||\n",
+      "||\t12 : Quittez.\t\t\t\t\t\t||\n",
+  });
 }
 
 void menu_resp(int* choix) {
   affiche_resp();
   console::ecrire("Vous choisissez: ");
   // Après un bon choix, le reste de la ligne répond à l'invite suivante.
-  *choix = console::lireEntierAccepte([](int lu) { return lu >= 0 && lu <= kQuitter; },
+  *choix = console::lireEntierAccepte([](int lu) { return lu >= kRien && lu <= kQuitter; },
                                       [] {
                                         affiche_resp();
                                         console::ecrire("Veuillez entrer un choix valide : ");
@@ -168,10 +218,8 @@ void global_resp() {
   clients.nb =
       charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, &lectureClients);
   try {
-    int choix = 0;
-    for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) {
-      kOperations[static_cast<std::size_t>(choix)](articles, clients);
-    }
+    int choix = kRien;
+    for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) servir(choix, articles, clients);
   } catch (const console::FinDeSaisie&) {
     // L'entrée est finie : le dialogue en cours n'a rien changé, on quitte
     // comme au choix 12.
@@ -183,139 +231,113 @@ void global_resp() {
 
 void affichUnArticle(std::span<const int> ref, std::span<const float> poids,
                      std::span<const float> volume, std::span<const float> prix, int nb) {
-  console::ecrire("\tQuelle est la référence de l'article à rechercher ?\n");
-  const int reference = lireAuMoinsUn("\tEntrez une référence valide\n");
-  const int indice = trouver_index_article(reference, ref, nb);
-  if (indice < 0) {
-    console::ecrire("\t Article introuvable\n");
-    return;
-  }
-  const auto i = static_cast<std::size_t>(indice);
+  const int reference = demanderAuMoinsUn("\tQuelle est la référence de l'article à rechercher ?\n",
+                                          "\tEntrez une référence valide\n");
+  const int indice =
+      trouveeOuDite(trouver_index_article(reference, ref, nb), "\t Article introuvable\n");
+  if (indice < 0) return;
+  const std::size_t i = rang(indice);
   console::ecrire("\t Ref\t Poids\t Volume\t Prix\n");
   console::ecrire("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
 }
 
 void affichAjoutArticle(int& ref, float& poids, float& volume, float& prix,
                         std::span<const int> refs, int nb) {
-  console::ecrire("\t Entrez la ref du nouveau produit\n");
-  ref = lireAuMoinsUn("\t Veuillez entrer une référence valide.\n");
+  ref = demanderAuMoinsUn("\t Entrez la ref du nouveau produit\n",
+                          "\t Veuillez entrer une référence valide.\n");
   // Référence déjà prise : l'ajout le signalera, inutile de demander le reste.
   if (trouver_index_article(ref, refs, nb) >= 0) return;
-  console::ecrire("\t Entrez le poids du nouveau produit\n");
-  poids = lireStrictementPositif("\t Veuillez entrer un poids valide.\n");
-  console::ecrire("\t Entrez le volume du nouveau produit\n");
-  volume = lireStrictementPositif("\t Veuillez entrer un volume valide.\n");
-  console::ecrire("\t Entrez le prix du nouveau produit\n");
-  prix = lireStrictementPositif("\t Veuillez entrer un prix valide.\n");
+  demanderPoidsVolumePrix(
+      {{{"\t Entrez le poids du nouveau produit\n", "\t Veuillez entrer un poids valide.\n"},
+        {"\t Entrez le volume du nouveau produit\n", "\t Veuillez entrer un volume valide.\n"},
+        {"\t Entrez le prix du nouveau produit\n", "\t Veuillez entrer un prix valide.\n"}}},
+      poids, volume, prix);
 }
 
 void affichSupprimerArticle(int& ref) {
-  console::ecrire("\t Quelle est la référence de l'article que vous voulez supprimer ?\n");
-  ref = lireAuMoinsUn("\t Veuillez entrer une référence valide.\n");
+  ref = demanderAuMoinsUn("\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
+                          "\t Veuillez entrer une référence valide.\n");
 }
 
 void affichModifierArticle(int& ref, float& poids, float& volume, float& prix) {
-  console::ecrire("\t Quelle est la référence de l'article que vous voulez modifier ?\n");
-  ref = lireAuMoinsUn("\t Veuillez entrer une référence correcte !\n");
-  console::ecrire("\t Quel est le nouveau poids à entrer ?\n");
-  poids = lireStrictementPositif("\t Veuillez entrer un poids correct !\n");
-  console::ecrire("\t Quel est le nouveau volume à entrer ?\n");
-  volume = lireStrictementPositif("\t Veuillez entrer un volume correct !\n");
-  console::ecrire("\t Quel est le nouveau prix à entrer ?\n");
-  prix = lireStrictementPositif("\t Veuillez entrer un prix correct !\n");
+  ref = demanderAuMoinsUn("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
+                          "\t Veuillez entrer une référence correcte !\n");
+  demanderPoidsVolumePrix(
+      {{{"\t Quel est le nouveau poids à entrer ?\n", "\t Veuillez entrer un poids correct !\n"},
+        {"\t Quel est le nouveau volume à entrer ?\n", "\t Veuillez entrer un volume correct !\n"},
+        {"\t Quel est le nouveau prix à entrer ?\n", "\t Veuillez entrer un prix correct !\n"}}},
+      poids, volume, prix);
 }
 
 // --- Clients ------------------------------------------------------------------
 
 void affichUnClient(std::span<const int> num, std::span<const float> cagnotte,
                     std::span<const int> etat, int nb) {
-  console::ecrire("\tVeuillez entrer le numéro du client à rechercher\n");
-  const int numero = lireAuMoinsUn("\t Veuillez entrez un numéro valide !\n");
-  const int indice = trouver_index_client(numero, num, nb);
-  if (indice < 0) {
-    console::ecrire("\t Client introuvable\n");
-    return;
-  }
-  const auto i = static_cast<std::size_t>(indice);
+  const int numero = demanderAuMoinsUn("\tVeuillez entrer le numéro du client à rechercher\n",
+                                       "\t Veuillez entrez un numéro valide !\n");
+  const int indice =
+      trouveeOuDite(trouver_index_client(numero, num, nb), "\t Client introuvable\n");
+  if (indice < 0) return;
   console::ecrire("\t NumClient\t Cagnotte\t Etat\n");
-  afficherLigneClient(num[i], cagnotte[i], etat[i]);
+  afficherLigneClient(num[rang(indice)], cagnotte[rang(indice)], etat[rang(indice)]);
 }
 
 void affichClients(std::span<const int> num, std::span<const float> cagnotte,
                    std::span<const int> etat, int nb) {
   console::ecrire("\t Liste des clients\n");
   console::ecrire("\t NumClient\t Cagnotte\t Etat\n");
-  const int lignes = std::min(nb, static_cast<int>(num.size()));
+  const int lignes = placeDansLaTable(nb, num, cagnotte, etat);
   for (int ligne = 0; ligne < lignes; ++ligne) {
-    const auto i = static_cast<std::size_t>(ligne);
-    afficherLigneClient(num[i], cagnotte[i], etat[i]);
+    afficherLigneClient(num[rang(ligne)], cagnotte[rang(ligne)], etat[rang(ligne)]);
   }
   console::ecrire("\t Fin de la liste !\n");
 }
 
 int affichAjoutClient(std::span<const int> num, int nb, int& nouveau) {
-  console::ecrire("\t Veuillez entrer le numéro du nouveau client\n");
-  nouveau = lireAuMoinsUn("Entrez un numéro valide !\n");
+  nouveau = demanderAuMoinsUn("\t Veuillez entrer le numéro du nouveau client\n",
+                              "Entrez un numéro valide !\n");
   if (trouver_index_client(nouveau, num, nb) < 0) return 0;
   console::ecrireErreur("\t /!/ Client déjà existant. /!/\n");
   return -1;
 }
 
 void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
-  console::ecrire("\tEntrez le numéro du client : ");
-  const int numero = lireAuMoinsUn("\t Entrez une valeur valide ! \n");
-  const int indice = trouver_index_client(numero, num, nb);
-  if (indice < 0) {
-    console::ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
-    return;
-  }
-  int& statut = etat[static_cast<std::size_t>(indice)];
-  if (statut == 0) {
+  int numero = 0;
+  const int indice = demanderClient(num, nb, numero);
+  if (indice < 0) return;
+  int& statut = etat[rang(indice)];
+  // Tout état autre que 0 compte pour suspendu ; la réactivation écrit 0.
+  const bool actif = estActif(statut);
+  if (actif) {
     console::ecrire(
         "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non = 1 )\n ");
-    if (lireOuiNon("\t Veuillez entrer un choix valide ! \n") == kNon) {
-      console::ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
-      return;
-    }
-    statut = 1;
-    console::ecrire("\t La cagnotte est maintenant suspendu\n");
-    return;
+  } else {
+    console::ecrire(
+        "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n",
+        numero);
   }
-  // Tout état autre que 0 compte pour suspendu ; la réactivation écrit 0.
-  console::ecrire(
-      "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n",
-      numero);
-  if (lireOuiNon("\t Veuillez entrer un choix valide ! \n") == kNon) {
+  if (!lireZeroPourOui("\t Veuillez entrer un choix valide ! \n")) {
     console::ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
     return;
   }
-  statut = 0;
-  console::ecrire("\t La cagnotte n'est plus suspendu\n");
+  statut = actif ? ETAT_SUSPENDU : ETAT_ACTIF;
+  console::ecrire(actif ? "\t La cagnotte est maintenant suspendu\n"
+                        : "\t La cagnotte n'est plus suspendu\n");
 }
 
 void suppressionClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
                        int& nb) {
-  console::ecrire("\tEntrez le numéro du client : ");
-  const int numero = lireAuMoinsUn("\t Entrez une valeur valide ! \n");
-  const int indice = trouver_index_client(numero, num, nb);
-  if (indice < 0) {
-    console::ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
-    return;
-  }
+  int numero = 0;
+  const int indice = demanderClient(num, nb, numero);
+  if (indice < 0) return;
   console::ecrire("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n");
-  if (lireOuiNon("\t Veuillez entrer un choix valide ! \n") == kNon) {
+  if (!lireZeroPourOui("\t Veuillez entrer un choix valide ! \n")) {
     console::ecrire("\t Le client %d n'a pas été supprimé.\n", numero);
     return;
   }
-  // Les clients suivants remontent d'un cran et gardent leur ordre ; la
-  // cagnotte du client supprimé part avec sa ligne.
-  for (auto j = static_cast<std::size_t>(indice); j + 1 < static_cast<std::size_t>(nb); ++j) {
-    num[j] = num[j + 1];
-    cagnotte[j] = cagnotte[j + 1];
-    etat[j] = etat[j + 1];
-  }
+  // La cagnotte du client supprimé part avec sa ligne.
+  retirerLigne(indice, nb, num, cagnotte, etat);
   console::ecrire("Le client %d a été supprimé.\n", numero);
-  --nb;
 }
 
 // --- Mot de passe -------------------------------------------------------------
@@ -324,7 +346,7 @@ void affichModifMDP() {
   console::ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
   console::ecrire(
       "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
-  if (lireOuiNon("/!/ Entrez une valeur valide /!/") == kNon) {
+  if (!lireZeroPourOui("/!/ Entrez une valeur valide /!/")) {
     console::ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
   }

@@ -2,7 +2,7 @@
 
 #include "app/console/console.hpp"
 
-void affiche_ouverture_menu() {
+void affiche_menu(std::initializer_list<std::string_view> entrees) {
   console::ecrire("\n");
   console::ecrire("+-------------+\n");
   console::ecrire("|| Bonjour ! ||\n");
@@ -10,8 +10,6 @@ void affiche_ouverture_menu() {
   console::ecrire("\n");
   console::ecrire("+----------------------------------------------------------------+\n");
   console::ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-}
-
-void affiche_fermeture_menu() {
+  for (const std::string_view entree : entrees) console::ecrire(entree);
   console::ecrire("+----------------------------------------------------------------+\n");
 }

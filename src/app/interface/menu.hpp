@@ -1,6 +1,9 @@
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
 // Les deux menus s'ouvrent sur le même accueil et se ferment sur le même cadre.
 
-void affiche_ouverture_menu();
-void affiche_fermeture_menu();
+// L'accueil, les entrées du menu, le cadre qui le ferme.
+void affiche_menu(std::initializer_list<std::string_view> entrees);

@@ -1,0 +1,64 @@
+#include "app/core_logic/panier.hpp"
+
+#include <cmath>
+
+#include "app/commun/tables.hpp"
+#include "app/core_logic/client.hpp"
+
+Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> quantite,
+                         int nb_panier, std::span<const int> ref, std::span<const float> poids,
+                         std::span<const float> volume, std::span<const float> prix,
+                         const Limites& limites) {
+  Parcours parcours;
+  Totaux& totaux = parcours.totaux;
+  const int lignes = placeDansLaTable(nb_panier, ref_panier, quantite);
+  for (int ligne = 0; ligne < lignes; ++ligne) {
+    // Le catalogue n'est pas compté ici : toute référence du panier y est.
+    const int article = trouver_index_article(ref_panier[rang(ligne)], ref, TAILLE_MAX);
+    if (article < 0) continue;
+    const float p = poids[rang(article)];
+    const float v = volume[rang(article)];
+    const float px = prix[rang(article)];
+    const int q = quantite[rang(ligne)];
+    const auto nombre = static_cast<float>(q);
+    parcours.lignes[rang(parcours.nb++)] = {
+        ref_panier[rang(ligne)], q, p, v, px, p * nombre, v * nombre, px * nombre};
+    // Le produit n'est pas arrondi avant d'être ajouté au total.
+    totaux.poids = std::fma(p, nombre, totaux.poids);
+    totaux.volume = std::fma(v, nombre, totaux.volume);
+    totaux.prix = std::fma(px, nombre, totaux.prix);
+    // Refait après chaque ligne : une limite passée avertit encore à chaque
+    // ligne suivante, avec l'excès atteint.
+    Avertissements& avertissements = parcours.avertissements;
+    if (totaux.poids > limites.charge_max) {
+      avertissements.ajouter("Dépassement de la charge autorisée de %.2f kg.\n",
+                             totaux.poids - limites.charge_max);
+    }
+    if (totaux.volume > limites.volume_vehicule) {
+      avertissements.ajouter("Dépassement du volume autorisé de %.2f litres.\n",
+                             totaux.volume - limites.volume_vehicule);
+    }
+    if (depasseLeBudget(totaux.prix, limites.budget)) {
+      avertissements.ajouter("Dépassement du budget autorisé de %.2f euros.\n",
+                             excesDuBudget(totaux.prix, limites.budget));
+    }
+  }
+  return parcours;
+}
+
+bool depasseLeBudget(float total, float budget) { return aUnBudget(budget) && total > budget; }
+
+float excesDuBudget(float total, float budget) { return total - budget; }
+
+IssueCaisse issueDeLaCaisse(float total, float budget, float cagnotte, int etat) {
+  const bool depasse = depasseLeBudget(total, budget);
+  if (estSuspenduALaCaisse(etat)) {
+    return depasse ? IssueCaisse::suspendueAuDelaDuBudget : IssueCaisse::suspendue;
+  }
+  if (!depasse) return IssueCaisse::questionGenerale;
+  if (cagnotte < excesDuBudget(total, budget)) return IssueCaisse::cagnotteInsuffisante;
+  // Somme formée en simple précision. Une cagnotte égale à l'excès n'est ni
+  // « pas assez » ni « assez » : la question générale suit.
+  if (total < budget + cagnotte) return IssueCaisse::cagnotteSuffisante;
+  return IssueCaisse::questionGenerale;
+}

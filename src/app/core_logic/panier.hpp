@@ -1,0 +1,98 @@
+#pragma once
+
+// Les règles du panier et de la caisse, sans écran : un seul parcours du
+// panier donne ses lignes, ses totaux et ses avertissements, et une fonction
+// pure dit l'issue de la caisse. Les écrans n'affichent que ce qu'elles rendent.
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <span>
+
+#include "app/commun/tableaux.hpp"
+
+// Les avertissements dans l'ordre où ils naissent. Chacun garde son format et
+// son montant et n'est mis en texte qu'à l'affichage : la place suffit au pire
+// cas (trois par ligne d'un panier plein), aucun n'est jamais perdu ni coupé.
+class Avertissements {
+ public:
+  void ajouter(const char* format, float montant) {
+    if (nb_ == formats_.size()) return;
+    formats_[nb_] = format;
+    montants_[nb_] = montant;
+    ++nb_;
+  }
+  bool vide() const { return nb_ == 0; }
+  std::size_t nombre() const { return nb_; }
+  const char* format(std::size_t i) const { return formats_[i]; }
+  float montant(std::size_t i) const { return montants_[i]; }
+
+ private:
+  static constexpr std::size_t kPlace = std::size_t{3} * std::size_t{TAILLE_MAX};
+  std::array<const char*, kPlace> formats_{};
+  std::array<float, kPlace> montants_{};
+  std::size_t nb_ = 0;
+};
+
+struct Totaux {
+  float poids = 0;
+  float volume = 0;
+  float prix = 0;
+};
+
+// Une ligne du panier avec les valeurs unitaires de son article et ses
+// produits par la quantité, en simple précision.
+struct LigneDuPanier {
+  int ref;
+  int quantite;
+  float poids;
+  float volume;
+  float prix;
+  float poidsLigne;
+  float volumeLigne;
+  float prixLigne;
+};
+
+// Ce que le parcours teste après chaque ligne ; un budget de 0 ou moins n'en est pas un.
+struct Limites {
+  float volume_vehicule;
+  float charge_max;
+  float budget;
+};
+
+// La caisse ne teste que le budget.
+inline constexpr float kSansLimite = std::numeric_limits<float>::infinity();
+
+struct Parcours {
+  std::array<LigneDuPanier, TAILLE_MAX> lignes;  // les nb premières seules ont un sens
+  int nb = 0;
+  Totaux totaux;
+  Avertissements avertissements;
+};
+
+// Le panier parcouru une fois, ligne après ligne : chaque produit s'ajoute
+// aux totaux par un fma, puis chaque limite dépassée par les totaux atteints
+// donne son avertissement (charge, volume, budget, dans cet ordre). Une
+// référence absente du catalogue (la session n'en laisse pas entrer) est sautée.
+Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> quantite,
+                         int nb_panier, std::span<const int> ref, std::span<const float> poids,
+                         std::span<const float> volume, std::span<const float> prix,
+                         const Limites& limites);
+
+// Un budget de 0 ou moins veut dire qu'il n'y en a pas.
+inline bool aUnBudget(float budget) { return budget > 0; }
+// Le budget est dépassé : il y en a un, et le total est strictement au-dessus.
+bool depasseLeBudget(float total, float budget);
+float excesDuBudget(float total, float budget);
+
+// Une issue par cas de la caisse, selon le total, le budget, la cagnotte et
+// son état.
+enum class IssueCaisse {
+  suspendueAuDelaDuBudget,  // ne peut pas payer, ni prendre sur la cagnotte
+  suspendue,                // paie, sans la cagnotte
+  cagnotteInsuffisante,     // ne peut pas payer ; puis la question générale
+  cagnotteSuffisante,       // paie en prenant au moins l'excès sur la cagnotte
+  questionGenerale,         // peut prendre ce qu'il veut sur la cagnotte
+};
+
+IssueCaisse issueDeLaCaisse(float total, float budget, float cagnotte, int etat);
