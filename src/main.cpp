@@ -14,7 +14,7 @@ int choixInterface() {
   console::ecrire("Vous choisissez l'interface n°: ");
   // Après un bon choix, le reste de la ligne reste à lire : il répond à
   // l'invite suivante de l'interface choisie.
-  const int choix = console::lireEntierAccepte(
+  const int choix = console::lireAccepte<int>(
       [](int lu) { return lu >= 1 && lu <= 2; },
       [] {
         console::ecrire("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");

@@ -204,7 +204,7 @@ TEST(ViderLigne, JetteJusquAuRetourALaLigneCompris) {
 TEST(LectureAcceptee, RefusJusquAUneValeurAcceptee) {
   Saisie saisie("-3 4\nabc\n0 reste\n");
   int plaintes = 0;
-  const int lu = console::lireEntierAccepte([](int v) { return v >= 0; }, [&] { ++plaintes; });
+  const int lu = console::lireAccepte<int>([](int v) { return v >= 0; }, [&] { ++plaintes; });
   EXPECT_EQ(lu, 0);
   EXPECT_EQ(plaintes, 2);
   EXPECT_EQ(motSuivant(), "reste");
@@ -225,7 +225,8 @@ TEST(Ecriture, DeuxDecimalesCommePrintfPourToutReelSimple) {
     if (i % 7 == 0)
       valeur = static_cast<float>(static_cast<int>(hasard() % 20001)) / 8.0f;  // demis exacts
     std::array<char, 512> attendu{};
-    std::snprintf(attendu.data(), attendu.size(), "%.2f\n", static_cast<double>(valeur));
+    ASSERT_GT(std::snprintf(attendu.data(), attendu.size(), "%.2f\n", static_cast<double>(valeur)),
+              0);
     attendus += attendu.data();
     console::ecrire("%.2f\n", valeur);
   }
@@ -266,7 +267,8 @@ TEST(Ecriture, DeuxDecimalesAuxBornesCommePrintf) {
   console::SortieMemoire ecrit;
   for (const float valeur : valeurs) {
     std::array<char, 512> attendu{};
-    std::snprintf(attendu.data(), attendu.size(), "%.2f|", static_cast<double>(valeur));
+    ASSERT_GT(std::snprintf(attendu.data(), attendu.size(), "%.2f|", static_cast<double>(valeur)),
+              0);
     attendus += attendu.data();
     console::ecrire("%.2f|", valeur);
   }

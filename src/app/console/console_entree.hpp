@@ -49,23 +49,16 @@ class SaisieMasquee {
   bool masquee_;
 };
 
-// Relit un entier jusqu'à ce que `accepte` le prenne. Chaque refus jette le
-// reste de la ligne puis appelle `refus`, qui affiche la plainte.
-template <typename Accepte, typename Refus>
-int lireEntierAccepte(Accepte accepte, Refus refus) {
-  for (;;) {
-    int valeur = 0;
-    if (lireEntier(valeur) && accepte(valeur)) return valeur;
-    viderLigne();
-    refus();
-  }
-}
+// Relit un nombre (int ou float) jusqu'à ce que `accepte` le prenne. Chaque
+// refus jette le reste de la ligne puis appelle `refus`, qui affiche la plainte.
+inline bool lireNombre(int& valeur) { return lireEntier(valeur); }
+inline bool lireNombre(float& valeur) { return lireReel(valeur); }
 
-template <typename Accepte, typename Refus>
-float lireReelAccepte(Accepte accepte, Refus refus) {
+template <typename Nombre, typename Accepte, typename Refus>
+Nombre lireAccepte(Accepte accepte, Refus refus) {
   for (;;) {
-    float valeur = 0;
-    if (lireReel(valeur) && accepte(valeur)) return valeur;
+    Nombre valeur{};
+    if (lireNombre(valeur) && accepte(valeur)) return valeur;
     viderLigne();
     refus();
   }

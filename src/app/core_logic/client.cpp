@@ -23,7 +23,7 @@ int premierIndice(int valeur, std::span<const int> colonne, int n) {
 }  // namespace
 
 void verifInt(int& valeur) {
-  valeur = console::lireEntierAccepte(
+  valeur = console::lireAccepte<int>(
       [](int lu) { return lu >= 0; },
       [] {
         console::ecrireErreur(
@@ -34,7 +34,7 @@ void verifInt(int& valeur) {
 }
 
 void verifFloat(float& valeur) {
-  valeur = console::lireReelAccepte(
+  valeur = console::lireAccepte<float>(
       [](float lu) { return lu >= 0; },
       [] {
         console::ecrireErreur(

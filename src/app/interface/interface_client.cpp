@@ -37,7 +37,7 @@ void afficherAvertissements(const Avertissements& avertissements) {
 // Ici 1 veut dire oui et 0 non. Après une réponse acceptée, le reste de la
 // ligne reste à lire.
 bool lireUnPourOui() {
-  return console::lireEntierAccepte(
+  return console::lireAccepte<int>(
              [](int lu) { return lu == 0 || lu == 1; },
              [] {
                console::ecrireErreur(
@@ -247,7 +247,7 @@ void menu_client(int& choix) {
   affiche_client();
   console::ecrire("Vous choisissez: ");
   // Le reste de la ligne reste à lire : il répond à l'invite suivante.
-  choix = console::lireEntierAccepte(estUnChoix, [] {
+  choix = console::lireAccepte<int>(estUnChoix, [] {
     console::ecrireErreur("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ");
   });
 }

@@ -15,8 +15,8 @@ namespace {
 
 // Les plaintes de ces écrans partent sur la sortie standard, sans reposer la question.
 int lireAuMoinsUn(std::string_view plainte) {
-  return console::lireEntierAccepte([](int lu) { return lu >= 1; },
-                                    [plainte] { console::ecrire(plainte); });
+  return console::lireAccepte<int>([](int lu) { return lu >= 1; },
+                                   [plainte] { console::ecrire(plainte); });
 }
 
 int demanderAuMoinsUn(std::string_view question, std::string_view plainte) {
@@ -27,7 +27,7 @@ int demanderAuMoinsUn(std::string_view question, std::string_view plainte) {
 // Plus que 0, et aussi une fois écrit à deux décimales : 0.004 serait enregistré 0.00.
 float demanderStrictementPositif(std::string_view question, std::string_view plainte) {
   console::ecrire(question);
-  return console::lireReelAccepte(
+  return console::lireAccepte<float>(
       [](float lu) { return lu > 0 && !console::nulADeuxDecimales(lu); },
       [plainte] { console::ecrire(plainte); });
 }
@@ -65,8 +65,8 @@ int demanderClient(std::span<const int> num, int nb, int& numero) {
 // Ici 0 veut dire oui et 1 non, comme le disent les questions
 // ( Oui = 0 / Non = 1 ).
 bool lireZeroPourOui(std::string_view plainte) {
-  return console::lireEntierAccepte([](int lu) { return lu == 0 || lu == 1; },
-                                    [plainte] { console::ecrire(plainte); }) == 0;
+  return console::lireAccepte<int>([](int lu) { return lu == 0 || lu == 1; },
+                                   [plainte] { console::ecrire(plainte); }) == 0;
 }
 
 std::size_t lireMotMasque(std::span<char> mot) {
@@ -201,11 +201,11 @@ void menu_resp(int* choix) {
   affiche_resp();
   console::ecrire("Vous choisissez: ");
   // Après un bon choix, le reste de la ligne répond à l'invite suivante.
-  *choix = console::lireEntierAccepte([](int lu) { return lu >= kRien && lu <= kQuitter; },
-                                      [] {
-                                        affiche_resp();
-                                        console::ecrire("Veuillez entrer un choix valide : ");
-                                      });
+  *choix = console::lireAccepte<int>([](int lu) { return lu >= kRien && lu <= kQuitter; },
+                                     [] {
+                                       affiche_resp();
+                                       console::ecrire("Veuillez entrer un choix valide : ");
+                                     });
 }
 
 void global_resp() {
@@ -366,8 +366,8 @@ void affichModifMDP() {
   const std::size_t longueurSeconde = lireMotMasque(seconde);
   console::ecrire("\t Veuillez entrer le nouveau décalage\n");
   const int decalage =
-      console::lireEntierAccepte([](int lu) { return lu >= 0; },
-                                 [] { console::ecrire("\t Veuillez entrer un nombre valide : "); });
+      console::lireAccepte<int>([](int lu) { return lu >= 0; },
+                                [] { console::ecrire("\t Veuillez entrer un nombre valide : "); });
   if (verifModifMDP(std::span(premiere).first(longueur), std::span(seconde).first(longueurSeconde),
                     decalage) != 0) {
     console::ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
