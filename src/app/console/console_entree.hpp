@@ -49,10 +49,11 @@ class SaisieMasquee {
   bool masquee_;
 };
 
-// Relit un nombre (int ou float) jusqu'à ce que `accepte` le prenne. Chaque
+// Relit un nombre (int, float ou double) jusqu'à ce que `accepte` le prenne. Chaque
 // refus jette le reste de la ligne puis appelle `refus`, qui affiche la plainte.
 inline bool lireNombre(int& valeur) { return lireEntier(valeur); }
 inline bool lireNombre(float& valeur) { return lireReel(valeur); }
+inline bool lireNombre(double& valeur) { return lireDouble(valeur); }
 
 template <typename Nombre, typename Accepte, typename Refus>
 Nombre lireAccepte(Accepte accepte, Refus refus) {

@@ -20,6 +20,8 @@ int premierIndice(int valeur, std::span<const int> colonne, int n) {
   return -1;
 }
 
+constexpr const char* kRegistre = "du registre des clients";
+
 }  // namespace
 
 void verifInt(int& valeur) {
@@ -41,12 +43,6 @@ void verifFloat(float& valeur) {
             "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ");
       });
 }
-
-namespace {
-
-constexpr const char* kRegistre = "du registre des clients";
-
-}  // namespace
 
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, fichier::Lecture* lecture) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,9 @@ namespace fichier {
 namespace {
 
 constexpr std::size_t kChemin = 4096;
+// Ce que mkostemp remplace à la fin du nom d'un temporaire.
+constexpr char kSuffixeTemporaire[] = "XXXXXX";
+constexpr std::size_t kTailleSuffixe = sizeof kSuffixeTemporaire - 1;
 // Comme le noyau : au-delà, les liens bouclent.
 constexpr int kSautsMax = 40;
 
@@ -76,6 +80,19 @@ bool suivreLiens(const char* chemin, char (&cible)[kChemin], int& erreur) {
 
 }  // namespace
 
+bool estTemporaireDe(const char* nom, const char* fichier) {
+  const std::size_t longueur = std::strlen(fichier);
+  if (nom[0] != '.' || std::strncmp(nom + 1, fichier, longueur) != 0 || nom[1 + longueur] != '.') {
+    return false;
+  }
+  const char* suffixe = nom + 2 + longueur;
+  if (std::strlen(suffixe) != kTailleSuffixe) return false;
+  for (std::size_t i = 0; i < kTailleSuffixe; ++i) {
+    if (std::isalnum(static_cast<unsigned char>(suffixe[i])) == 0) return false;
+  }
+  return true;
+}
+
 const char* raison(int erreur) {
   return erreur == kPasUnFichierOrdinaire ? "Not a regular file" : std::strerror(erreur);
 }
@@ -106,8 +123,9 @@ Remplacement::Remplacement(const char* chemin, Droits droits) {
   if (!suivreLiens(chemin, cible_, erreur_)) return;
   // Le temporaire est caché dans le même dossier, pour que le renommage reste atomique.
   const std::size_t dossier = longueurDossier(cible_);
-  const int ecrits = std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.XXXXXX",
-                                   static_cast<int>(dossier), cible_, cible_ + dossier);
+  const int ecrits =
+      std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.%s", static_cast<int>(dossier),
+                    cible_, cible_ + dossier, kSuffixeTemporaire);
   if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= sizeof temporaire_) {
     erreur_ = ENAMETOOLONG;
     temporaire_[0] = '\0';

@@ -56,6 +56,10 @@ enum class Droits {
   proprietaire,  // lecture et écriture pour le seul propriétaire (0600)
 };
 
+// Vrai quand `nom` est celui d'un temporaire qu'un Remplacement du fichier
+// `fichier` (nom sans dossier) a pu laisser : ".client.txt.Ab3xYz".
+bool estTemporaireDe(const char* nom, const char* fichier);
+
 class Remplacement {
  public:
   // Un lien symbolique est suivi : c'est sa cible qui est remplacée, dans son

@@ -57,10 +57,6 @@ int lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
   return static_cast<int>(longueur);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr const char* kCatalogue = "du catalogue";
 
 }  // namespace

@@ -6,16 +6,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+
+#include "app/core_logic/client.hpp"
+#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/responsable.hpp"
 
 namespace verrou {
 namespace {
 
-// Les noms des fichiers de donnee/ ; mkstemp complète ".nom." de six caractères.
-constexpr const char* kFichiers[] = {"articles.txt", "client.txt", "mdp.txt"};
-constexpr std::size_t kSuffixe = 6;
+// Les fichiers de donnee/, dont une sauvegarde tuée en chemin a pu laisser un temporaire.
+constexpr const char* kFichiers[] = {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP};
+
+bool estTemporaire(const char* nom) {
+  return std::any_of(std::begin(kFichiers), std::end(kFichiers), [nom](const char* chemin) {
+    return fichier::estTemporaireDe(nom, std::strrchr(chemin, '/') + 1);
+  });
+}
 
 void effacerTemporaires(int dossier) {
   const int copie = ::dup(dossier);
@@ -37,21 +47,6 @@ void effacerTemporaires(int dossier) {
 }
 
 }  // namespace
-
-bool estTemporaire(const char* nom) {
-  if (nom[0] != '.') return false;
-  for (const char* fichier : kFichiers) {
-    const std::size_t longueur = std::strlen(fichier);
-    if (std::strncmp(nom + 1, fichier, longueur) != 0 || nom[1 + longueur] != '.') continue;
-    const char* suffixe = nom + 2 + longueur;
-    if (std::strlen(suffixe) != kSuffixe) return false;
-    for (std::size_t i = 0; i < kSuffixe; ++i) {
-      if (std::isalnum(static_cast<unsigned char>(suffixe[i])) == 0) return false;
-    }
-    return true;
-  }
-  return false;
-}
 
 Session::Session(const char* dossier) {
   descripteur_ = ::open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

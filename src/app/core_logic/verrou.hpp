@@ -27,7 +27,4 @@ class Session {
   bool occupee_ = false;
 };
 
-// Vrai pour un nom que seule une sauvegarde du programme donne : ".client.txt.Ab3xYz".
-bool estTemporaire(const char* nom);
-
 }  // namespace verrou

@@ -49,29 +49,33 @@ bool lireUnPourOui() {
 // infini fausserait tout, un budget qui y vaudrait 0 (1e-50) serait « pas de
 // budget ». Tous deux sont refusés comme un budget négatif.
 double lireBudget() {
-  for (;;) {
-    double budget = 0;
-    if (!console::lireDouble(budget)) budget = 0;
-    const auto simple = static_cast<float>(budget);
-    if (aUnBudget(simple) && std::isfinite(simple)) return budget;
-    console::viderLigne();
-    console::ecrireErreur(
-        "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ");
-  }
+  return console::lireAccepte<double>(
+      [](double lu) {
+        const auto simple = static_cast<float>(lu);
+        return aUnBudget(simple) && std::isfinite(simple);
+      },
+      [] {
+        console::ecrireErreur(
+            "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ");
+      });
 }
 
-// Lit par verifInt jusqu'à une valeur que `trouver` voit parmi les `n`
-// premières lignes de la colonne, chaque refus par `plainte`, sans reposer la
-// question. Rend la ligne trouvée.
+// Lit par verifInt jusqu'à une valeur que `accepte` prend, chaque refus suivi
+// de `plaindre`, sans reposer la question.
+template <typename Accepte, typename Plaindre>
+int relireParVerifInt(Accepte accepte, Plaindre plaindre) {
+  int valeur = 0;
+  for (verifInt(valeur); !accepte(valeur); verifInt(valeur)) plaindre();
+  return valeur;
+}
+
+// Une valeur que `trouver` voit parmi les `n` premières lignes de la colonne ;
+// rend la ligne trouvée.
 int lireLigneDeLaColonne(int (*trouver)(int, std::span<const int>, int),
                          std::span<const int> colonne, int n, std::string_view plainte) {
-  int valeur = 0;
-  verifInt(valeur);
-  for (int ligne = trouver(valeur, colonne, n);; ligne = trouver(valeur, colonne, n)) {
-    if (ligne >= 0) return ligne;
-    console::ecrireErreur(plainte);
-    verifInt(valeur);
-  }
+  const int valeur = relireParVerifInt([&](int lu) { return trouver(lu, colonne, n) >= 0; },
+                                       [plainte] { console::ecrireErreur(plainte); });
+  return trouver(valeur, colonne, n);
 }
 
 int lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
@@ -84,16 +88,14 @@ int lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
 // Une quantité lue par verifInt, tant que la ligne dépasserait le montant que
 // la cagnotte peut suivre.
 int lireQuantite(float prixUnitaire) {
-  int quantite = 0;
-  verifInt(quantite);
-  while (!montantDeLigneAdmis(prixUnitaire, quantite)) {
-    console::ecrireErreur(
-        "\033[31mERREUR : Une ligne du panier ne peut pas dépasser %.2f euros. Veuillez entrer "
-        "une quantité plus petite :\033[0m ",
-        MONTANT_LIGNE_MAX);
-    verifInt(quantite);
-  }
-  return quantite;
+  return relireParVerifInt(
+      [prixUnitaire](int quantite) { return montantDeLigneAdmis(prixUnitaire, quantite); },
+      [] {
+        console::ecrireErreur(
+            "\033[31mERREUR : Une ligne du panier ne peut pas dépasser %.2f euros. Veuillez "
+            "entrer une quantité plus petite :\033[0m ",
+            MONTANT_LIGNE_MAX);
+      });
 }
 
 bool panierVide(int nb_panier) {
