@@ -156,11 +156,7 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
 int affichageConnexion() {
   console::ecrire("Entrer le mot de passe responsable : ");
   std::array<char, TAILLE_SAISIE_MDP> saisi{};
-  std::size_t longueur = 0;
-  {
-    const console::SaisieMasquee masque;
-    longueur = console::lireMot(saisi);
-  }
+  const std::size_t longueur = lireMotMasque(saisi);
   switch (decodageMDP(std::span(saisi).first(longueur))) {
     case 0:
       console::ecrire("+--------------------------------------------+\n");
