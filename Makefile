@@ -1,11 +1,14 @@
-# Deux commandes pour l'utilisateur : make run et make test.
-# Les constructions sont celles de CMakePresets.json.
+# Deux commandes pour l'utilisateur : make run et make test ; make help les
+# donne toutes. Les constructions sont celles de CMakePresets.json.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Avertissements en erreurs dans la construction ordinaire : make test WERROR=ON,
-# comme l'intégration continue. Les constructions debug et sanitizers les ont
-# toujours ; celle de l'utilisateur (make run, le paquet) ne les a pas.
+# comme l'intégration continue, dans son propre dossier (build-ci/) pour que
+# build/, celle de l'utilisateur (make run, le paquet), ne les garde pas. Les
+# constructions debug et sanitizers les ont toujours.
 WERROR ?= OFF
+ordinaire := $(if $(filter ON,$(WERROR)),ci,release)
+dossier_ordinaire := $(if $(filter ON,$(WERROR)),build-ci,build)
 # Graine d'une session au hasard à rejouer (make hasard-client GRAINE=N) ;
 # sans graine, les sessions sont explorées comme dans make test.
 GRAINE ?=
@@ -22,26 +25,34 @@ construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&
 essayer = ctest --preset $(1) -j $(JOBS) $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
-.PHONY: all build run test test-normal test-sanitizers hasard-client hasard-responsable \
-  lint package bench clean
+.PHONY: all help build run test test-normal test-paquet test-sanitizers test-clang \
+  hasard-client hasard-responsable lint package bench clean
 
 all: build
 
+# Les cibles et leur rôle, tirés des commentaires « ## » de ce fichier.
+help: ## liste les cibles, une par ligne
+	@awk -F ':.*## ' '/^[a-z][a-z-]*:.*## / { printf "  make %-19s %s\n", $$1, $$2 }' \
+	  $(firstword $(MAKEFILE_LIST))
+
 # La première configuration vient d'ici (make run, make) : sans les essais, qui
 # demandent GoogleTest. make test les ajoute ensuite à la même construction.
-build/Makefile:
+# Refaite quand CMakeLists.txt change : une cible nouvelle (journal) serait
+# sinon inconnue de l'ancien build/Makefile.
+build/Makefile: CMakeLists.txt CMakePresets.json
 	@./outils/dependances.sh
-	@cmake --preset release -DMAGASIN_TESTS=OFF >/dev/null
+	@cmake --preset release $(if $(wildcard build/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
 
-# Le programme et sa page de manuel : de quoi lancer cmake --install build.
-build: build/Makefile
+# Le programme, sa page de manuel et son journal : de quoi lancer
+# cmake --install build.
+build: build/Makefile ## construit dans build/ le programme et ce qu'il installe (comme make seul)
 	@./outils/dependances.sh
-	@$(call construire,release,magasin manuel)
+	@$(call construire,release,magasin manuel journal)
 	@ln -sf build/compile_commands.json compile_commands.json
 
 # Le dossier demo/ reçoit une copie des données d'exemple s'il n'en a pas ;
 # l'exemple lui-même n'est jamais modifié.
-run: build/Makefile
+run: build/Makefile ## construit le programme et le lance sur les données de démonstration (demo/)
 	@./outils/dependances.sh
 	@$(call construire,release,magasin)
 	@mkdir -p demo
@@ -50,41 +61,73 @@ run: build/Makefile
 	fi
 	@cd demo && ../build/magasin
 
-test: test-normal test-sanitizers
+test: test-normal test-paquet test-sanitizers ## tous les essais (WERROR=ON : avertissements en erreurs, dans build-ci/)
 
-test-normal:
+# MAGASIN_WERROR redonné à chaque configuration : un build/ configuré autrefois
+# avec les avertissements en erreurs ne les garde pas.
+test-normal: ## essais de la construction ordinaire (build/, ou build-ci/ avec WERROR=ON)
 	@./outils/dependances.sh essais
-	@cmake --preset release -DMAGASIN_TESTS=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
-	@$(call construire,release)
-	@$(call essayer,release)
+	@cmake --preset $(ordinaire) -DBUILD_TESTING=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
+	@$(call construire,$(ordinaire))
+	@$(call essayer,$(ordinaire))
+
+# Ce que reçoit l'utilisateur : une installation dans un préfixe jetable, puis
+# le paquet, sa liste de fichiers, ses champs et lintian.
+test-paquet: test-normal ## installation et paquet Debian de la construction ordinaire, lintian compris
+	@./outils/dependances.sh paquet
+	@./outils/verifier_paquet.sh $(dossier_ordinaire)
 
 # Un rapport d'AddressSanitizer ou d'UBSan fait échouer l'essai concerné.
-test-sanitizers:
+test-sanitizers: ## essais sous AddressSanitizer et UBSan (build-sanitizers/)
 	@./outils/dependances.sh essais
 	@cmake --preset sanitizers >/dev/null
 	@$(call construire,sanitizers)
 	@$(call essayer,sanitizers)
 
+# La construction clang a son dossier : CMake garde le compilateur d'une
+# configuration à l'autre, et CXX=clang++ sur build/ garderait g++.
+test-clang: ## essais de la construction clang (build-clang/), valgrind compris
+	@./outils/dependances.sh clang
+	@cmake --preset clang -DBUILD_TESTING=ON >/dev/null
+	@$(call construire,clang)
+	@$(call essayer,clang)
+
 # Une seule interface des sessions au hasard, qui n'existent que dans la
-# construction sanitizers : configurée et construite ici s'il le faut.
+# construction sanitizers : configurée et construite ici s'il le faut. La
+# graine est un entier de 0 à 2^64 - 1 : l'essai lirait autre chose en silence
+# comme une autre graine. La ligne de bilan de l'essai dit les graines jouées.
 hasard-client: interface = Client
 hasard-responsable: interface = Responsable
+hasard-client: ## rejoue la session au hasard GRAINE=N de l'interface client (sans GRAINE : explore)
+hasard-responsable: ## de même pour l'interface responsable
 hasard-client hasard-responsable:
+	@graine='$(GRAINE)'; \
+	if [[ -n $$graine ]] && ! [[ $$graine =~ ^[0-9]{1,20}$$ && \
+	    ( $${#graine} -lt 20 || $$graine < 18446744073709551616 ) ]]; then \
+	  echo "GRAINE=$$graine n'est pas une graine : un entier de 0 à 18446744073709551615." >&2; \
+	  exit 2; \
+	fi
 	@./outils/dependances.sh essais
 	@cmake --preset sanitizers >/dev/null
 	@$(call construire,sanitizers,essais_hasard)
-	@MAGASIN_GRAINE='$(GRAINE)' $(call essayer,sanitizers,-R '^Hasard\.SessionsDu$(interface)$$')
+	@MAGASIN_GRAINE='$(GRAINE)' $(call essayer,sanitizers,-R '^Hasard\.SessionsDu$(interface)$$'); \
+	  statut=$$?; \
+	  grep -h ' sessions (' build-sanitizers/Testing/Temporary/LastTest.log; \
+	  exit $$statut
 
-lint: build
+lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme et des essais
 	@./outils/lint.sh
 
-package: build
+# Un seul paquet dans build/, celui qui vient d'être fait : la commande
+# d'installation du README le trouve par build/magasin_*.deb.
+package: build ## paquet Debian dans build/, dont le nom est affiché
 	@./outils/dependances.sh paquet
-	@$(call construire,release,package)
-	@ls build/*.deb
+	@rm -f build/magasin_*.deb
+	@cd build && cpack >/dev/null
+	@ls build/magasin_*.deb
 
-bench: build
+bench: build ## mesure du démarrage et de deux longues sessions
 	@./outils/bench.sh
 
-clean:
-	rm -rf build build-debug build-sanitizers compile_commands.json
+clean: ## efface les constructions
+	rm -rf build build-debug build-ci build-clang build-sanitizers compile_commands.json

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Vérifie les outils de construction (et, selon l'argument, ceux des essais, du
-# paquet, du contrôle du code ou des mesures). En root sur Debian, installe ce
-# qui manque depuis les paquets Debian, puis vérifie de nouveau : ce qui reste
-# introuvable après l'installation arrête tout, en le disant.
-#   outils/dependances.sh [essais|paquet|lint|bench]
+# paquet, de la construction clang, du contrôle du code ou des mesures). En root
+# sur Debian, dit ce qui manque et pourquoi, l'installe depuis les paquets
+# Debian, puis vérifie de nouveau : ce qui reste introuvable après
+# l'installation arrête tout, en le disant.
+#   outils/dependances.sh [essais|paquet|clang|lint|bench]
 set -euo pipefail
 
 besoin=${1:-}
+case "$besoin" in
+  essais) pour="les essais" ;;
+  paquet) pour="le paquet Debian et sa vérification" ;;
+  clang) pour="la construction clang et ses essais" ;;
+  lint) pour="le contrôle du code" ;;
+  bench) pour="les mesures" ;;
+  *) pour="la construction" ;;
+esac
 
 # Paquets Debian manquants, et pour chacun ce qui n'a pas été trouvé.
 manque=()
@@ -45,7 +54,15 @@ verifier() {
   commande make make
   case "$besoin" in
     essais) googletest ;;
-    paquet) commande dpkg-shlibdeps dpkg-dev ;;
+    paquet)
+      commande dpkg-shlibdeps dpkg-dev
+      commande lintian lintian
+      ;;
+    clang)
+      commande clang++ clang
+      googletest
+      commande valgrind valgrind
+      ;;
     lint)
       commande clang-tidy clang-tidy
       commande clang-format clang-format
@@ -71,11 +88,17 @@ for tour in 1 2; do
   done
   [ ${#nouveaux[@]} -eq 0 ] && break
   if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null; then
-    echo "Il manque : ${manque[*]}" >&2
+    echo "Il manque, pour $pour :" >&2
+    for paquet in "${manque[@]}"; do
+      echo "  $paquet : ${introuvable[$paquet]}" >&2
+    done
     echo "Installez-les, par exemple : sudo apt-get install ${manque[*]}" >&2
     exit 1
   fi
-  echo "Installation de : ${nouveaux[*]}"
+  echo "Il manque, pour $pour ; apt-get va installer :"
+  for paquet in "${nouveaux[@]}"; do
+    echo "  $paquet : ${introuvable[$paquet]}"
+  done
   export DEBIAN_FRONTEND=noninteractive
   [ $tour = 1 ] && apt-get update -qq
   apt-get install -y -qq "${nouveaux[@]}" >/dev/null

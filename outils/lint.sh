@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 ./outils/dependances.sh essais
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
 clang-format --dry-run --Werror "${sources[@]}"
-cmake --preset release -DMAGASIN_TESTS=ON >/dev/null
+cmake --preset release -DBUILD_TESTING=ON >/dev/null
 # Une unité par processus : clang-tidy est lent, les cœurs se partagent le travail.
 git ls-files 'src/*.cpp' 'tests/*.cpp' |
   xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet 2> >(grep -v "warnings generated" >&2)
