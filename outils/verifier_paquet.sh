@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Vérifie ce que reçoit l'utilisateur d'une construction déjà faite : une
+# installation dans un préfixe jetable (fichiers, pages de manuel, données
+# d'exemple, un premier magasin ouvert comme le dit la page de manuel), puis le
+# paquet Debian (liste de fichiers et droits, champs de contrôle, lintian).
+#   outils/verifier_paquet.sh build
+# Chaque écart est dit ; le statut est 1 s'il y en a un.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+construction=${1:?dossier de construction attendu (build, build-ci...)}
+jetable=$(mktemp -d)
+trap 'rm -rf "$jetable"' EXIT
+
+ecarts=0
+ecart() {
+  echo "paquet : $*" >&2
+  ecarts=$((ecarts + 1))
+}
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$construction/CPackConfig.cmake")
+architecture=$(dpkg --print-architecture)
+
+# Ce qui doit être installé, sous le préfixe, avec ses droits. La liste est
+# écrite ici, pas tirée de CMakeLists.txt : une ligne install() qui disparaît
+# doit se voir.
+attendus() {
+  echo "-rwxr-xr-x bin/magasin"
+  echo "-rw-r--r-- share/doc/magasin/changelog.gz"
+  echo "-rw-r--r-- share/doc/magasin/copyright"
+  local exemple
+  for exemple in exemple/donnee/*; do
+    echo "-rw-r--r-- share/doc/magasin/examples/donnee/${exemple##*/}"
+  done
+  echo "-rw-r--r-- share/man/fr/man1/magasin.1.gz"
+  echo "-rw-r--r-- share/man/man1/magasin.1.gz"
+}
+
+comparer() { # titre attendu obtenu
+  if ! diff -u --label attendu --label obtenu "$2" "$3" >"$jetable/ecart"; then
+    ecart "$1 :"
+    cat "$jetable/ecart" >&2
+  fi
+}
+
+# --- Installation dans un préfixe jetable ---------------------------------
+prefixe=$jetable/prefixe
+cmake --install "$construction" --prefix "$prefixe" >/dev/null
+attendus >"$jetable/attendus"
+(cd "$prefixe" && find . ! -type d -printf '%M %P\n' | LC_ALL=C sort -k2) >"$jetable/installes"
+comparer "fichiers installés par cmake --install" "$jetable/attendus" "$jetable/installes"
+
+for page in share/man/man1/magasin.1.gz share/man/fr/man1/magasin.1.gz; do
+  [ -f "$prefixe/$page" ] || continue
+  zcat "$prefixe/$page" | cmp -s - docs/magasin.1 || ecart "$page n'est pas docs/magasin.1 comprimée"
+done
+for exemple in exemple/donnee/*; do
+  installe=$prefixe/share/doc/magasin/examples/donnee/${exemple##*/}
+  [ -f "$installe" ] || continue
+  cmp -s "$exemple" "$installe" || ecart "$installe n'est pas $exemple"
+done
+if [ -f "$prefixe/share/doc/magasin/changelog.gz" ]; then
+  entete=$(zcat "$prefixe/share/doc/magasin/changelog.gz" | head -n 1)
+  [ "$entete" = "magasin ($version) unstable; urgency=medium" ] ||
+    ecart "le journal commence par « $entete », pas par la version $version"
+fi
+
+# Un premier magasin, comme le disent les premières lignes de la page de
+# manuel : les données d'exemple copiées, le mot de passe donné, le choix 12.
+# Rien ne change dans les données, réécrites à l'identique.
+grep -qxF 'cp \-R /usr/share/doc/magasin/examples/donnee .' docs/magasin.1 ||
+  ecart "docs/magasin.1 ne copie plus les données d'exemple depuis /usr/share/doc/magasin/examples/donnee"
+if [ -x "$prefixe/bin/magasin" ] && [ -d "$prefixe/share/doc/magasin/examples/donnee" ]; then
+  boutique=$jetable/boutique
+  mkdir "$boutique"
+  cp -R "$prefixe/share/doc/magasin/examples/donnee" "$boutique/"
+  chmod 600 "$boutique/donnee/mdp.txt"
+  statut=0
+  (cd "$boutique" && printf '1\nmagasin\n12\n' | timeout 20 "$prefixe/bin/magasin") \
+    >"$jetable/sortie" 2>"$jetable/erreur" || statut=$?
+  [ $statut = 0 ] || ecart "le programme installé finit avec le statut $statut"
+  [ ! -s "$jetable/erreur" ] || ecart "le programme installé écrit sur l'erreur standard : $(cat "$jetable/erreur")"
+  grep -qF 'Sauvegarde des articles effectuée.' "$jetable/sortie" &&
+    grep -qF 'Sauvegarde des clients effectuée.' "$jetable/sortie" ||
+    ecart "le programme installé n'ouvre pas l'interface responsable des données d'exemple avec le mot de passe magasin"
+  for exemple in exemple/donnee/*; do
+    cmp -s "$exemple" "$boutique/donnee/${exemple##*/}" || ecart "le premier magasin a changé ${exemple##*/}"
+  done
+fi
+
+# --- Le paquet -------------------------------------------------------------
+rm -f "$construction"/magasin_*.deb
+if ! (cd "$construction" && cpack) >"$jetable/cpack" 2>&1; then
+  cat "$jetable/cpack" >&2
+  ecart "cpack a échoué"
+  exit 1
+fi
+paquet=$construction/magasin_${version}_${architecture}.deb
+if [ ! -f "$paquet" ]; then
+  ecart "pas de $paquet après cpack"
+  exit 1
+fi
+
+attendus | sed 's| | root/root usr/|' >"$jetable/attendus"
+dpkg-deb -c "$paquet" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $2, $6 }' |
+  LC_ALL=C sort -k3 >"$jetable/contenu"
+comparer "fichiers du paquet (dpkg-deb -c)" "$jetable/attendus" "$jetable/contenu"
+
+champ() { # nom valeur attendue
+  local valeur
+  valeur=$(dpkg-deb -f "$paquet" "$1")
+  [ "$valeur" = "$2" ] || ecart "champ $1 : « $valeur » au lieu de « $2 »"
+}
+champ Package magasin
+champ Version "$version"
+champ Architecture "$architecture"
+champ Maintainer "Équipe magasin <magasin@localhost>"
+champ Section misc
+champ Priority optional
+[[ $(dpkg-deb -f "$paquet" Depends) == *libc6* ]] || ecart "champ Depends sans libc6"
+description=$(dpkg-deb -f "$paquet" Description)
+[ "$(head -n 1 <<<"$description")" = "catalogue, clients et caisse d'un petit magasin, en console" ] ||
+  ecart "résumé du champ Description : « $(head -n 1 <<<"$description") »"
+[ "$(wc -l <<<"$description")" -ge 3 ] || ecart "champ Description sans description longue"
+
+# lintian : ni erreur ni avertissement, sauf l'adresse provisoire du projet
+# (magasin@localhost, dans le champ Maintainer et dans le journal).
+tolerees='^E: magasin: bogus-mail-host(-in-debian-changelog)? (Maintainer )?magasin@localhost( |$)'
+statut=0
+lintian --fail-on none --display-info "$paquet" >"$jetable/lintian" 2>"$jetable/lintian-erreur" || statut=$?
+if [ $statut != 0 ]; then
+  cat "$jetable/lintian-erreur" >&2
+  ecart "lintian a échoué (statut $statut)"
+fi
+if grep -E '^[EW]: ' "$jetable/lintian" | grep -vE "$tolerees" >"$jetable/lintian-ecarts"; then
+  ecart "lintian :"
+  cat "$jetable/lintian-ecarts" >&2
+fi
+
+if [ $ecarts != 0 ]; then
+  echo "paquet : $ecarts écart(s) dans $paquet ou son installation" >&2
+  exit 1
+fi
+infos=$(sed -n 's/^I: magasin: \([^ ]*\).*/\1/p' "$jetable/lintian" | LC_ALL=C sort -u | paste -sd ' ')
+echo "paquet : installation et $paquet vérifiés ; lintian : adresse provisoire seule${infos:+ (informations : $infos)}"
