@@ -38,10 +38,11 @@ help: ## liste les cibles, une par ligne
 # La première configuration vient d'ici (make run, make) : sans les essais, qui
 # demandent GoogleTest. make test les ajoute ensuite à la même construction.
 # Refaite quand CMakeLists.txt change : une cible nouvelle (journal) serait
-# sinon inconnue de l'ancien build/Makefile.
+# sinon inconnue de l'ancien build/Makefile. Jamais d'avertissements en
+# erreurs ici, même dans un build/ qui les aurait reçus autrefois.
 build/Makefile: CMakeLists.txt CMakePresets.json
 	@./outils/dependances.sh
-	@cmake --preset release $(if $(wildcard build/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
+	@cmake --preset release -DMAGASIN_WERROR=OFF $(if $(wildcard build/CMakeCache.txt),,-DBUILD_TESTING=OFF) >/dev/null
 
 # Le programme, sa page de manuel et son journal : de quoi lancer
 # cmake --install build.
