@@ -117,7 +117,7 @@ hasard-client hasard-responsable:
 	  exit $$statut
 
 lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme et des essais
-	@./outils/lint.sh
+	@JOBS='$(JOBS)' ./outils/lint.sh
 
 # Un seul paquet dans build/, celui qui vient d'être fait : la commande
 # d'installation du README le trouve par build/magasin_*.deb.

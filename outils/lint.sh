@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp')
 clang-format --dry-run --Werror "${sources[@]}"
 cmake --preset release -DBUILD_TESTING=ON >/dev/null
-# Une unité par processus : clang-tidy est lent, les cœurs se partagent le travail.
+# Une unité par processus : clang-tidy est lent, les cœurs (JOBS, tous par
+# défaut) se partagent le travail.
 git ls-files 'src/*.cpp' 'tests/*.cpp' |
-  xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet 2> >(grep -v "warnings generated" >&2)
+  xargs -P "${JOBS:-$(nproc)}" -n 1 clang-tidy -p build --quiet 2> >(grep -v "warnings generated" >&2)
 echo "lint : aucun écart"
