@@ -124,7 +124,7 @@ lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme
 package: build ## paquet Debian dans build/, dont le nom est affiché
 	@./outils/dependances.sh paquet
 	@rm -f build/magasin_*.deb
-	@cd build && cpack >/dev/null
+	@cd build && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 	@ls build/magasin_*.deb
 
 bench: build ## mesure du démarrage et de deux longues sessions
