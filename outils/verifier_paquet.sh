@@ -80,9 +80,10 @@ if [ -x "$prefixe/bin/magasin" ] && [ -d "$prefixe/share/doc/magasin/examples/do
     >"$jetable/sortie" 2>"$jetable/erreur" || statut=$?
   [ $statut = 0 ] || ecart "le programme installé finit avec le statut $statut"
   [ ! -s "$jetable/erreur" ] || ecart "le programme installé écrit sur l'erreur standard : $(cat "$jetable/erreur")"
-  grep -qF 'Sauvegarde des articles effectuée.' "$jetable/sortie" &&
-    grep -qF 'Sauvegarde des clients effectuée.' "$jetable/sortie" ||
+  if ! grep -qF 'Sauvegarde des articles effectuée.' "$jetable/sortie" ||
+    ! grep -qF 'Sauvegarde des clients effectuée.' "$jetable/sortie"; then
     ecart "le programme installé n'ouvre pas l'interface responsable des données d'exemple avec le mot de passe magasin"
+  fi
   for exemple in exemple/donnee/*; do
     cmp -s "$exemple" "$boutique/donnee/${exemple##*/}" || ecart "le premier magasin a changé ${exemple##*/}"
   done
