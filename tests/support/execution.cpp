@@ -49,7 +49,8 @@ void effacerArbre(const std::string& chemin) {
 // Dit à l'essai, sur l'erreur du programme, pourquoi le lancement n'a pas eu lieu.
 [[noreturn]] void renoncer(const char* quoi) {
   const std::string texte = std::string("essai : ") + quoi + " : " + std::strerror(errno) + "\n";
-  (void)!::write(STDERR_FILENO, texte.data(), texte.size());
+  // Rien à faire de plus si même cela échoue.
+  [[maybe_unused]] const ssize_t ecrits = ::write(STDERR_FILENO, texte.data(), texte.size());
   ::_exit(127);
 }
 
