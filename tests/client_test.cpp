@@ -892,15 +892,16 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
     const auto quantite = static_cast<int>(centimes(plusGrande));
     const auto autre = static_cast<int>(centimes(plusGrande));
     if (!montantDeLigneAdmis(prix, quantite) || !montantDeLigneAdmis(prix, autre)) continue;
-    float solde = cagnotte;
-    mouvement_cagnotte(solde, 0.1, prix * static_cast<float>(quantite));
-    float change = solde;
-    mouvement_cagnotte(change, -0.1,
-                       (static_cast<float>(quantite) - static_cast<float>(autre)) * prix);
-    mouvement_cagnotte(change, -0.1,
-                       (static_cast<float>(autre) - static_cast<float>(quantite)) * prix);
-    mouvement_cagnotte(change, -0.1, prix * static_cast<float>(quantite));
-    mouvement_cagnotte(solde, -0.1, prix * static_cast<float>(quantite));
+    // Les mouvements mêmes des écrans du panier : ajout, changement de
+    // quantité et retour, retrait.
+    const float solde = cagnotteApresRetrait(cagnotteApresAjout(cagnotte, prix, quantite), prix,
+                                             quantite);
+    const float change = cagnotteApresRetrait(
+        cagnotteApresChangement(
+            cagnotteApresChangement(cagnotteApresAjout(cagnotte, prix, quantite), prix, quantite,
+                                    autre),
+            prix, autre, quantite),
+        prix, quantite);
     if (auCentime(solde) != auCentime(cagnotte) || auCentime(change) != auCentime(cagnotte)) {
       if (++echecs <= 5) {
         ADD_FAILURE() << "cagnotte " << auCentime(cagnotte) << ", " << quantite << " x " << prix

@@ -62,3 +62,47 @@ IssueCaisse issueDeLaCaisse(float total, float budget, float cagnotte, int etat)
   if (total < budget + cagnotte) return IssueCaisse::cagnotteSuffisante;
   return IssueCaisse::questionGenerale;
 }
+
+bool montantDeLigneAdmis(float prix_unitaire, int quantite) {
+  // Écrit ainsi, un montant infini ou indéfini est refusé aussi.
+  return std::fabs(prix_unitaire * static_cast<float>(quantite)) <= MONTANT_LIGNE_MAX;
+}
+
+namespace {
+
+// Le produit n'est pas arrondi à part : fma en double, puis un seul retour en
+// simple précision.
+float mouvement(float cagnotte, double part, float montant) {
+  return static_cast<float>(
+      std::fma(part, static_cast<double>(montant), static_cast<double>(cagnotte)));
+}
+
+}  // namespace
+
+float* cagnotteDuClient(int num_client, std::span<const int> num, int nb_clients,
+                        std::span<float> cagnotte) {
+  const int client = trouver_index_client(num_client, num, nb_clients);
+  if (client < 0 || rang(client) >= cagnotte.size()) return nullptr;
+  return &cagnotte[rang(client)];
+}
+
+float cagnotteApresAjout(float cagnotte, float prix_unitaire, int quantite) {
+  return mouvement(cagnotte, TAUX_CAGNOTTE, prix_unitaire * static_cast<float>(quantite));
+}
+
+float cagnotteApresChangement(float cagnotte, float prix_unitaire, int ancienne, int nouvelle) {
+  // Écart et produit en simple précision, comme une ligne du panier.
+  const float ecart = static_cast<float>(ancienne) - static_cast<float>(nouvelle);
+  return mouvement(cagnotte, -TAUX_CAGNOTTE, ecart * prix_unitaire);
+}
+
+float cagnotteApresRetrait(float cagnotte, float prix_unitaire, int quantite) {
+  return mouvement(cagnotte, -TAUX_CAGNOTTE, prix_unitaire * static_cast<float>(quantite));
+}
+
+std::optional<float> cagnotteApresDeduction(float cagnotte, float montant) {
+  if (cagnotte < montant) return std::nullopt;
+  return cagnotte - montant;
+}
+
+bool couvreLExces(float montant, float exces) { return !(montant < exces); }

@@ -1,12 +1,14 @@
 #pragma once
 
 // Les règles du panier et de la caisse, sans écran : un seul parcours du
-// panier donne ses lignes, ses totaux et ses avertissements, et une fonction
-// pure dit l'issue de la caisse. Les écrans n'affichent que ce qu'elles rendent.
+// panier donne ses lignes, ses totaux et ses avertissements, une fonction pure
+// dit l'issue de la caisse, et la cagnotte a ici son taux et tous ses
+// mouvements. Les écrans n'affichent que ce qu'elles rendent.
 
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "app/commun/tableaux.hpp"
@@ -96,3 +98,31 @@ enum class IssueCaisse {
 };
 
 IssueCaisse issueDeLaCaisse(float total, float budget, float cagnotte, int etat);
+
+// --- La cagnotte ---------------------------------------------------------------
+
+// La part du prix d'une ligne qui va à la cagnotte, et qu'on lui reprend.
+inline constexpr double TAUX_CAGNOTTE = 0.1;
+
+// Le plus fort montant d'une ligne du panier (prix unitaire × quantité, en
+// simple précision). Jusque-là, ajouter une ligne puis la retirer, ou remettre
+// sa quantité, rend à la cagnotte enregistrée ce qu'elle avait ; au-delà, la
+// simple précision perd les centimes de la cagnotte.
+inline constexpr float MONTANT_LIGNE_MAX = 100000.0f;
+bool montantDeLigneAdmis(float prix_unitaire, int quantite);
+
+// La cagnotte du client de la visite : la première ligne du registre qui porte
+// son numéro ; nullptr s'il n'y est pas.
+float* cagnotteDuClient(int num_client, std::span<const int> num, int nb_clients,
+                        std::span<float> cagnotte);
+
+// Chaque mouvement rend la nouvelle cagnotte, calculée en double depuis les
+// valeurs en simple précision, puis rendue en simple précision.
+float cagnotteApresAjout(float cagnotte, float prix_unitaire, int quantite);
+float cagnotteApresChangement(float cagnotte, float prix_unitaire, int ancienne, int nouvelle);
+float cagnotteApresRetrait(float cagnotte, float prix_unitaire, int quantite);
+
+// La déduction de la caisse : rien quand la cagnotte n'a pas assez.
+std::optional<float> cagnotteApresDeduction(float cagnotte, float montant);
+// La question avec un minimum : le montant tapé paie au moins l'excès.
+bool couvreLExces(float montant, float exces);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "app/commun/tables.hpp"
@@ -111,7 +112,7 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
     console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
     float montant = 0;
     verifFloat(montant);
-    while (montant < exces) {
+    while (!couvreLExces(montant, exces)) {
       console::ecrireErreur(
           "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\033[0m\n");
       console::ecrire("Montant minimum à déduire pour payer : %.2f\n", exces);
@@ -313,8 +314,8 @@ void ajouter_article_au_panier(int num_client, std::span<const int> ref,
   console::ecrire("Entrez la quantité : ");
   const int nombre = lireQuantite(prix[rang(article)]);
 
-  mouvement_cagnotte_du_client(num_client, num, nb_clients, cagnotte, 0.1,
-                               prix[rang(article)] * static_cast<float>(nombre));
+  float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+  if (solde != nullptr) *solde = cagnotteApresAjout(*solde, prix[rang(article)], nombre);
   ajouterLigne(nb_panier, dans(ref_panier, ref[rang(article)]), dans(quantite, nombre));
 
   console::ecrire("Contenu du panier : ");
@@ -349,11 +350,9 @@ void modifier_quantite_article_panier(std::span<int> ref_panier, std::span<int> 
   console::ecrire("Entrez la quantité : ");
   const int nouvelle = lireQuantite(article >= 0 ? prix[rang(article)] : 0.0f);
 
-  if (article >= 0) {
-    // Écart et produit en simple précision, comme une ligne du panier.
-    const float ecart = static_cast<float>(quantite[ligne]) - static_cast<float>(nouvelle);
-    mouvement_cagnotte_du_client(num_client, num, nb_clients, cagnotte, -0.1,
-                                 ecart * prix[rang(article)]);
+  float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+  if (article >= 0 && solde != nullptr) {
+    *solde = cagnotteApresChangement(*solde, prix[rang(article)], quantite[ligne], nouvelle);
   }
   quantite[ligne] = nouvelle;
   console::ecrire("\033[32mQuantité modifiée avec succès.\033[0m\n");
@@ -438,12 +437,13 @@ bool deduire_cagnotte(int num_client, float montant, std::span<const int> num,
     return false;
   }
   float& solde = cagnotte[rang(client)];
-  if (solde < montant) {
+  const std::optional<float> reste = cagnotteApresDeduction(solde, montant);
+  if (!reste) {
     console::ecrireErreur(
         "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  solde -= montant;
+  solde = *reste;
   console::ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
   console::ecrire("Il vous reste %.2f euros dans votre cagnotte.\n", solde);
   return true;
