@@ -1,5 +1,6 @@
 #include "app/core_logic/panier.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/commun/tables.hpp"
@@ -105,4 +106,17 @@ std::optional<float> cagnotteApresDeduction(float cagnotte, float montant) {
   return cagnotte - montant;
 }
 
-bool couvreLExces(float montant, float exces) { return !(montant < exces); }
+namespace {
+
+// Les centièmes que "%.2f" écrirait : un float fois 100 tient exactement dans
+// un double, et l'arrondi est au plus proche, à égalité au pair, comme printf.
+double auCentime(float valeur) { return std::nearbyint(static_cast<double>(valeur) * 100.0); }
+
+}  // namespace
+
+bool couvreLExces(float montant, float exces) { return auCentime(montant) >= auCentime(exces); }
+
+float montantADeduire(float montant, float cagnotte) {
+  if (auCentime(montant) > auCentime(cagnotte)) return montant;
+  return std::min(montant, cagnotte);
+}

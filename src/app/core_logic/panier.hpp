@@ -124,5 +124,12 @@ float cagnotteApresRetrait(float cagnotte, float prix_unitaire, int quantite);
 
 // La déduction de la caisse : rien quand la cagnotte n'a pas assez.
 std::optional<float> cagnotteApresDeduction(float cagnotte, float montant);
-// La question avec un minimum : le montant tapé paie au moins l'excès.
+// La question avec un minimum juge au centime, comme l'écran montre les
+// montants ("%.2f", au plus proche) : le montant tapé paie au moins l'excès
+// montré.
 bool couvreLExces(float montant, float exces);
+// Ce que cette question déduit d'un montant qui couvre l'excès : s'il ne passe
+// pas la cagnotte montrée, lui-même, mais jamais plus que la cagnotte (taper
+// la cagnotte montrée la prend toute) ; au-delà, lui-même, que la déduction
+// refuse.
+float montantADeduire(float montant, float cagnotte);

@@ -48,12 +48,13 @@ bool lireUnPourOui() {
 
 // Les tests du budget se font en simple précision : un budget qui y serait
 // infini fausserait tout, un budget qui y vaudrait 0 (1e-50) serait « pas de
-// budget ». Tous deux sont refusés comme un budget négatif.
+// budget ». Tous deux sont refusés comme un budget négatif, et de même un
+// budget que la caisse montrerait 0.00.
 double lireBudget() {
   return console::lireAccepte<double>(
       [](double lu) {
         const auto simple = static_cast<float>(lu);
-        return aUnBudget(simple) && std::isfinite(simple);
+        return aUnBudget(simple) && std::isfinite(simple) && !console::nulADeuxDecimales(simple);
       },
       [] {
         console::ecrireErreur(
@@ -119,7 +120,9 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
       console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
       verifFloat(montant);
     }
-    if (deduire_cagnotte(num_client, montant, num, cagnotte, nb_clients)) return;
+    const float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+    const float pris = solde != nullptr ? montantADeduire(montant, *solde) : montant;
+    if (deduire_cagnotte(num_client, pris, num, cagnotte, nb_clients)) return;
   }
 }
 
