@@ -32,16 +32,13 @@ Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> q
     // ligne suivante, avec l'excès atteint.
     Avertissements& avertissements = parcours.avertissements;
     if (totaux.poids > limites.charge_max) {
-      avertissements.ajouter("Dépassement de la charge autorisée de %.2f kg.\n",
-                             totaux.poids - limites.charge_max);
+      avertissements.ajouter(Limite::charge, totaux.poids - limites.charge_max);
     }
     if (totaux.volume > limites.volume_vehicule) {
-      avertissements.ajouter("Dépassement du volume autorisé de %.2f litres.\n",
-                             totaux.volume - limites.volume_vehicule);
+      avertissements.ajouter(Limite::volume, totaux.volume - limites.volume_vehicule);
     }
     if (depasseLeBudget(totaux.prix, limites.budget)) {
-      avertissements.ajouter("Dépassement du budget autorisé de %.2f euros.\n",
-                             excesDuBudget(totaux.prix, limites.budget));
+      avertissements.ajouter(Limite::budget, excesDuBudget(totaux.prix, limites.budget));
     }
   }
   return parcours;

@@ -13,26 +13,29 @@
 
 #include "app/commun/tableaux.hpp"
 
-// Les avertissements dans l'ordre où ils naissent. Chacun garde son format et
-// son montant et n'est mis en texte qu'à l'affichage : la place suffit au pire
-// cas (trois par ligne d'un panier plein), aucun n'est jamais perdu ni coupé.
+// La limite qu'un avertissement dit dépassée.
+enum class Limite { charge, volume, budget };
+
+// Les avertissements dans l'ordre où ils naissent. Chacun garde sa limite et
+// son excès ; l'écran en fait le texte. La place suffit au pire cas (trois
+// par ligne d'un panier plein) : aucun n'est jamais perdu.
 class Avertissements {
  public:
-  void ajouter(const char* format, float montant) {
-    if (nb_ == formats_.size()) return;
-    formats_[nb_] = format;
-    montants_[nb_] = montant;
+  void ajouter(Limite limite, float exces) {
+    if (nb_ == limites_.size()) return;
+    limites_[nb_] = limite;
+    exces_[nb_] = exces;
     ++nb_;
   }
   bool vide() const { return nb_ == 0; }
   std::size_t nombre() const { return nb_; }
-  const char* format(std::size_t i) const { return formats_[i]; }
-  float montant(std::size_t i) const { return montants_[i]; }
+  Limite limite(std::size_t i) const { return limites_[i]; }
+  float exces(std::size_t i) const { return exces_[i]; }
 
  private:
   static constexpr std::size_t kPlace = std::size_t{3} * std::size_t{TAILLE_MAX};
-  std::array<const char*, kPlace> formats_{};
-  std::array<float, kPlace> montants_{};
+  std::array<Limite, kPlace> limites_{};
+  std::array<float, kPlace> exces_{};
   std::size_t nb_ = 0;
 };
 

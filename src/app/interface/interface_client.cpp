@@ -31,7 +31,18 @@ bool estUnChoix(int lu) { return (lu >= kRien && lu <= kReinitialisation) || lu 
 
 void afficherAvertissements(const Avertissements& avertissements) {
   for (std::size_t i = 0; i < avertissements.nombre(); ++i) {
-    console::ecrire(avertissements.format(i), avertissements.montant(i));
+    const float exces = avertissements.exces(i);
+    switch (avertissements.limite(i)) {
+      case Limite::charge:
+        console::ecrire("Dépassement de la charge autorisée de %.2f kg.\n", exces);
+        break;
+      case Limite::volume:
+        console::ecrire("Dépassement du volume autorisé de %.2f litres.\n", exces);
+        break;
+      case Limite::budget:
+        console::ecrire("Dépassement du budget autorisé de %.2f euros.\n", exces);
+        break;
+    }
   }
 }
 
@@ -130,6 +141,11 @@ void avertir(const Avertissements& avertissements, std::string_view message) {
   console::ecrire("Attention : ");
   afficherAvertissements(avertissements);
   console::ecrire(message);
+}
+
+// Seule une carte à l'état 0 montre sa cagnotte à la caisse.
+void afficherCagnotteALaCaisse(float solde, int etat) {
+  if (estActif(etat)) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
 }
 
 void questionGenerale(int num_client, std::span<const int> num, std::span<float> cagnotte,
@@ -388,8 +404,7 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
 
   const float solde = cagnotte[rang(client)];
   const int etatClient = etat[rang(client)];
-  const IssueCaisse issue = issueDeLaCaisse(total, budget, solde, etatClient);
-  switch (issue) {
+  switch (issueDeLaCaisse(total, budget, solde, etatClient)) {
     case IssueCaisse::suspendueAuDelaDuBudget:
       avertir(
           parcours.avertissements,
@@ -401,12 +416,8 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
           "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
       console::ecrire("Payement effectué.\n");
       return;
-    default:
-      break;
-  }
-  if (estActif(etatClient)) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
-  switch (issue) {
     case IssueCaisse::cagnotteSuffisante:
+      afficherCagnotteALaCaisse(solde, etatClient);
       avertir(
           parcours.avertissements,
           "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n");
@@ -420,12 +431,14 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
       console::ecrire("Payement effectué.\n");
       return;
     case IssueCaisse::cagnotteInsuffisante:
+      afficherCagnotteALaCaisse(solde, etatClient);
       avertir(
           parcours.avertissements,
           "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n");
       questionGenerale(num_client, num, cagnotte, nb_clients);
       return;
-    default:
+    case IssueCaisse::questionGenerale:
+      afficherCagnotteALaCaisse(solde, etatClient);
       questionGenerale(num_client, num, cagnotte, nb_clients);
       return;
   }
