@@ -85,7 +85,7 @@ int relireParVerifInt(Accepte accepte, Plaindre plaindre) {
 // Une valeur que `trouver` voit parmi les `n` premières lignes de la colonne ;
 // rend la ligne trouvée.
 int lireLigneDeLaColonne(int (*trouver)(int, std::span<const int>, int),
-                         std::span<const int> colonne, int n, std::string_view plainte) {
+                         std::span<const int> colonne, int n, console::Texte plainte) {
   const int valeur = relireParVerifInt([&](int lu) { return trouver(lu, colonne, n) >= 0; },
                                        [plainte] { console::ecrireErreur(plainte); });
   return trouver(valeur, colonne, n);
@@ -137,7 +137,7 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
   }
 }
 
-void avertir(const Avertissements& avertissements, std::string_view message) {
+void avertir(const Avertissements& avertissements, console::Texte message) {
   console::ecrire("Attention : ");
   afficherAvertissements(avertissements);
   console::ecrire(message);

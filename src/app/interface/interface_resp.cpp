@@ -14,18 +14,18 @@
 namespace {
 
 // Les plaintes de ces écrans partent sur la sortie standard, sans reposer la question.
-int lireAuMoinsUn(std::string_view plainte) {
+int lireAuMoinsUn(console::Texte plainte) {
   return console::lireAccepte<int>([](int lu) { return lu >= 1; },
                                    [plainte] { console::ecrire(plainte); });
 }
 
-int demanderAuMoinsUn(std::string_view question, std::string_view plainte) {
+int demanderAuMoinsUn(console::Texte question, console::Texte plainte) {
   console::ecrire(question);
   return lireAuMoinsUn(plainte);
 }
 
 // Plus que 0, et aussi une fois écrit à deux décimales : 0.004 serait enregistré 0.00.
-float demanderStrictementPositif(std::string_view question, std::string_view plainte) {
+float demanderStrictementPositif(console::Texte question, console::Texte plainte) {
   console::ecrire(question);
   return console::lireAccepte<float>(
       [](float lu) { return lu > 0 && !console::nulADeuxDecimales(lu); },
@@ -34,8 +34,8 @@ float demanderStrictementPositif(std::string_view question, std::string_view pla
 
 // Une question et la plainte qui la suit à chaque refus.
 struct Question {
-  std::string_view texte;
-  std::string_view plainte;
+  console::Texte texte;
+  console::Texte plainte;
 };
 
 // Le poids, le volume et le prix d'un article, dans cet ordre.
@@ -48,7 +48,7 @@ void demanderPoidsVolumePrix(const std::array<Question, 3>& questions, float& po
 }
 
 // La ligne trouvée, ou -1 après avoir dit qu'il n'y en a pas.
-int trouveeOuDite(int indice, std::string_view absente) {
+int trouveeOuDite(int indice, console::Texte absente) {
   if (indice < 0) console::ecrire(absente);
   return indice;
 }
@@ -64,7 +64,7 @@ int demanderClient(std::span<const int> num, int nb, int& numero) {
 
 // Ici 0 veut dire oui et 1 non, comme le disent les questions
 // ( Oui = 0 / Non = 1 ).
-bool lireZeroPourOui(std::string_view plainte) {
+bool lireZeroPourOui(console::Texte plainte) {
   return console::lireAccepte<int>([](int lu) { return lu == 0 || lu == 1; },
                                    [plainte] { console::ecrire(plainte); }) == 0;
 }
@@ -317,8 +317,11 @@ void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
     return;
   }
   statut = actif ? ETAT_SUSPENDU : ETAT_ACTIF;
-  console::ecrire(actif ? "\t La cagnotte est maintenant suspendu\n"
-                        : "\t La cagnotte n'est plus suspendu\n");
+  if (actif) {
+    console::ecrire("\t La cagnotte est maintenant suspendu\n");
+  } else {
+    console::ecrire("\t La cagnotte n'est plus suspendu\n");
+  }
 }
 
 void suppressionClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
