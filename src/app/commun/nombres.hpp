@@ -7,21 +7,30 @@
 // entier hors de 32 bits et un réel non fini ne sont pas des valeurs ; un
 // nombre de plus de 1023 caractères non plus, pour borner la mémoire.
 
+#include <concepts>
 #include <type_traits>
 
 namespace nombres {
 
 inline constexpr int kFin = -1;
 
-// Les caractères à lire : toute source qui a `int regarder()` (le caractère
-// suivant, ou kFin) et `void avancer()` (le consomme) s'y prête telle quelle,
-// sans rien copier : la lecture passe par elle.
+class Caracteres;
+
+// Ce qu'une lecture demande à sa source : `int regarder()` (le caractère
+// suivant, ou kFin) et `void avancer()` (le consomme).
+template <typename Source>
+concept SourceDeCaracteres =
+    !std::is_same_v<std::remove_const_t<Source>, Caracteres> && requires(Source & source) {
+  { source.regarder() } -> std::same_as<int>;
+  source.avancer();
+};
+
+// Les caractères à lire : toute source de caractères s'y prête telle quelle,
+// sans dériver de rien ni rien copier ; la lecture passe par elle.
 class Caracteres {
  public:
-  // Implicite : on passe la source elle-même aux lectures. (Une copie de
-  // Caracteres reste une copie, pas une source de plus.)
-  template <typename Source>
-    requires(!std::is_same_v<std::remove_const_t<Source>, Caracteres>)
+  // Implicite : on passe la source elle-même aux lectures.
+  template <SourceDeCaracteres Source>
   Caracteres(Source& source)
       : source_(&source),
         regarder_([](void* s) { return static_cast<Source*>(s)->regarder(); }),

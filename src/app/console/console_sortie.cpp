@@ -101,9 +101,9 @@ void ajouterReel(Tampon& tampon, double valeur) {
     *fin++ = static_cast<char>('0' + n % 100 / 10);
     *fin++ = static_cast<char>('0' + n % 10);
   } else {
-    fin = std::to_chars(debut, chiffres.data() + chiffres.size(), valeur, std::chars_format::fixed,
-                        2)
-              .ptr;
+    fin =
+        std::to_chars(debut, chiffres.data() + chiffres.size(), valeur, std::chars_format::fixed, 2)
+            .ptr;
   }
   tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
 }

@@ -6,6 +6,7 @@
 // coûteux que printf pour les mêmes chiffres.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -61,8 +62,7 @@ class Format {
   static constexpr std::size_t kArguments = sizeof...(Valeurs);
 
   // Implicite, comme pour std::format : l'appel s'écrit avec le littéral seul.
-  template <typename Litteral>
-    requires std::is_convertible_v<const Litteral&, std::string_view>
+  template <std::convertible_to<std::string_view> Litteral>
   consteval Format(const Litteral& texte) : texte_(texte) {
     constexpr std::array<detail::Conversion, kArguments> attendues{
         detail::conversionDe<Valeurs>()...};
