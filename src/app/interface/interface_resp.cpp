@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <string_view>
 
-#include "app/commun/tables.hpp"
+#include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
@@ -148,7 +147,7 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
   console::ecrire("\t Ref\t Poids\t Volume\t Prix\n");
   const int lignes = placeDansLaTable(nb, ref, poids, volume, prix);
   for (int ligne = 0; ligne < lignes; ++ligne) {
-    const std::size_t i = rang(ligne);
+    const std::size_t i = aLaLigne(ligne);
     console::ecrire("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
   }
 }
@@ -232,7 +231,7 @@ void affichUnArticle(std::span<const int> ref, std::span<const float> poids,
   const int indice =
       trouveeOuDite(trouver_index_article(reference, ref, nb), "\t Article introuvable\n");
   if (indice < 0) return;
-  const std::size_t i = rang(indice);
+  const std::size_t i = aLaLigne(indice);
   console::ecrire("\t Ref\t Poids\t Volume\t Prix\n");
   console::ecrire("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
 }
@@ -275,7 +274,7 @@ void affichUnClient(std::span<const int> num, std::span<const float> cagnotte,
       trouveeOuDite(trouver_index_client(numero, num, nb), "\t Client introuvable\n");
   if (indice < 0) return;
   console::ecrire("\t NumClient\t Cagnotte\t Etat\n");
-  afficherLigneClient(num[rang(indice)], cagnotte[rang(indice)], etat[rang(indice)]);
+  afficherLigneClient(num[aLaLigne(indice)], cagnotte[aLaLigne(indice)], etat[aLaLigne(indice)]);
 }
 
 void affichClients(std::span<const int> num, std::span<const float> cagnotte,
@@ -284,7 +283,7 @@ void affichClients(std::span<const int> num, std::span<const float> cagnotte,
   console::ecrire("\t NumClient\t Cagnotte\t Etat\n");
   const int lignes = placeDansLaTable(nb, num, cagnotte, etat);
   for (int ligne = 0; ligne < lignes; ++ligne) {
-    afficherLigneClient(num[rang(ligne)], cagnotte[rang(ligne)], etat[rang(ligne)]);
+    afficherLigneClient(num[aLaLigne(ligne)], cagnotte[aLaLigne(ligne)], etat[aLaLigne(ligne)]);
   }
   console::ecrire("\t Fin de la liste !\n");
 }
@@ -301,7 +300,7 @@ void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
   int numero = 0;
   const int indice = demanderClient(num, nb, numero);
   if (indice < 0) return;
-  int& statut = etat[rang(indice)];
+  int& statut = etat[aLaLigne(indice)];
   // Tout état autre que 0 compte pour suspendu ; la réactivation écrit 0.
   const bool actif = estActif(statut);
   if (actif) {
