@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace console {
 namespace {
@@ -147,14 +148,9 @@ void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
   }
 }
 
-SortieRemplacee::SortieRemplacee(Sortie& sortie) : ancienne_(sortieCourante) {
+Sortie* PlaceDeLaSortie::echanger(Sortie* nouvelle) {
   vider();
-  sortieCourante = &sortie;
-}
-
-SortieRemplacee::~SortieRemplacee() {
-  vider();
-  sortieCourante = ancienne_;
+  return std::exchange(sortieCourante, nouvelle);
 }
 
 }  // namespace console

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "app/console/remplacement.hpp"
+
 namespace console {
 
 enum class Flux { sortie, erreur };
@@ -167,18 +169,14 @@ class SortieSysteme final : public Sortie {
   void envoyer(Flux flux, std::string_view octets) override;
 };
 
-// Pendant sa vie, `sortie` reçoit tout ce que la console écrit. Ce qui attendait
-// dans le tampon part d'abord à la sortie d'avant ; ce qui y reste à la fin part
-// à `sortie`, puis la sortie d'avant revient.
-class SortieRemplacee {
- public:
-  explicit SortieRemplacee(Sortie& sortie);
-  ~SortieRemplacee();
-  SortieRemplacee(const SortieRemplacee&) = delete;
-  SortieRemplacee& operator=(const SortieRemplacee&) = delete;
-
- private:
-  Sortie* ancienne_;
+// La place de la sortie : ce qui attendait dans le tampon part d'abord à la
+// sortie d'avant, et ce qui y reste à la fin à celle qu'on remplace.
+struct PlaceDeLaSortie {
+  using Remplacee = Sortie;
+  static Sortie* echanger(Sortie* nouvelle);
 };
+
+// Pendant sa vie, une autre sortie reçoit tout ce que la console écrit.
+using SortieRemplacee = Remplacement<PlaceDeLaSortie>;
 
 }  // namespace console

@@ -147,6 +147,26 @@ void afficherCagnotteALaCaisse(float solde, int etat) {
   if (estActif(etat)) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
 }
 
+// Après la ligne de la cagnotte, comme avertir.
+void avertirAvecLaCagnotte(float solde, int etat, const Avertissements& avertissements,
+                           console::Texte message) {
+  afficherCagnotteALaCaisse(solde, etat);
+  avertir(avertissements, message);
+}
+
+// La cagnotte suffit : le client paie en y prenant au moins l'excès, ou renonce.
+void payerAvecLaCagnotte(float exces, int num_client, std::span<const int> num,
+                         std::span<float> cagnotte, int nb_clients) {
+  console::ecrire(
+      "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
+  if (!lireUnPourOui()) {
+    console::ecrire("Payement non effectué.\n");
+    return;
+  }
+  deduireAuMoins(exces, num_client, num, cagnotte, nb_clients);
+  console::ecrire("Payement effectué.\n");
+}
+
 void questionGenerale(int num_client, std::span<const int> num, std::span<float> cagnotte,
                       int nb_clients) {
   console::ecrire(
@@ -416,30 +436,19 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
       console::ecrire("Payement effectué.\n");
       return;
     case IssueCaisse::cagnotteSuffisante:
-      afficherCagnotteALaCaisse(solde, etatClient);
-      avertir(
-          parcours.avertissements,
+      avertirAvecLaCagnotte(
+          solde, etatClient, parcours.avertissements,
           "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n");
-      console::ecrire(
-          "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
-      if (!lireUnPourOui()) {
-        console::ecrire("Payement non effectué.\n");
-        return;
-      }
-      deduireAuMoins(excesDuBudget(total, budget), num_client, num, cagnotte, nb_clients);
-      console::ecrire("Payement effectué.\n");
-      return;
+      return payerAvecLaCagnotte(excesDuBudget(total, budget), num_client, num, cagnotte,
+                                 nb_clients);
     case IssueCaisse::cagnotteInsuffisante:
-      afficherCagnotteALaCaisse(solde, etatClient);
-      avertir(
-          parcours.avertissements,
+      avertirAvecLaCagnotte(
+          solde, etatClient, parcours.avertissements,
           "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n");
-      questionGenerale(num_client, num, cagnotte, nb_clients);
-      return;
+      return questionGenerale(num_client, num, cagnotte, nb_clients);
     case IssueCaisse::questionGenerale:
       afficherCagnotteALaCaisse(solde, etatClient);
-      questionGenerale(num_client, num, cagnotte, nb_clients);
-      return;
+      return questionGenerale(num_client, num, cagnotte, nb_clients);
   }
 }
 
