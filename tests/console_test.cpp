@@ -401,7 +401,9 @@ TEST(EntreeRemplacee, DesVisitesDansLEssaiEcriventCeQuEcritLeProgramme) {
     }
     EXPECT_EQ(ecrit.sortie(), programme.sortie.substr(choix.size()));
     EXPECT_EQ(ecrit.erreur(), programme.erreur);
-    EXPECT_EQ(essai::lireDossier(dossier.chemin() + "/donnee"), programme.apres);
+    const essai::Contenu apres = essai::lireDossier(dossier.chemin() + "/donnee");
+    EXPECT_EQ(apres.fichiers, programme.apres);
+    EXPECT_TRUE(apres.autres.empty());
   }
 }
 
