@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -987,6 +988,39 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
     }
   }
   EXPECT_EQ(echecs, 0);
+}
+
+// La caisse juge les montants comme l'écran les montre : par le texte même de
+// "%.2f", relu, aux moitiés exactes (0.125 est montré 0.12), aux voisins de
+// chaque centime et sur des montants au hasard.
+TEST(Cagnotte, LaCaisseJugeAuCentimeCommeLEcranMontre) {
+  std::vector<float> valeurs = {0.0f,   0.125f, 0.375f, 0.395f,  0.399f, 0.40f, 0.005f,
+                                0.015f, 2.675f, 1.005f, 99.995f, 1e-45f, 12.40f};
+  for (int centimes = 0; centimes <= 300; ++centimes) {
+    const float valeur = static_cast<float>(centimes) / 100.0f + 0.005f;
+    valeurs.insert(valeurs.end(),
+                   {std::nextafter(valeur, 0.0f), valeur, std::nextafter(valeur, 10.0f)});
+  }
+  std::mt19937_64 hasard(2026);
+  std::uniform_real_distribution<float> montant(0.0f, 50.0f);
+  for (int i = 0; i < 2000; ++i) valeurs.push_back(montant(hasard));
+  long ecarts = 0;
+  for (std::size_t i = 0; i < valeurs.size(); ++i) {
+    const float tape = valeurs[i];
+    for (const float autre :
+         {valeurs[(i * 7 + 1) % valeurs.size()], valeurs[(i + 1) % valeurs.size()], tape}) {
+      const bool couvre = auCentime(tape) >= auCentime(autre);
+      const float deduit = montantADeduire(tape, autre);
+      const bool juste =
+          couvreLExces(tape, autre) == couvre &&
+          (auCentime(tape) > auCentime(autre) ? deduit == tape : deduit == std::min(tape, autre));
+      if (!juste && ++ecarts <= 5) {
+        ADD_FAILURE() << "tapé " << tape << ", montré " << auCentime(tape) << " ; l'autre " << autre
+                      << ", montré " << auCentime(autre) << " ; déduit " << deduit;
+      }
+    }
+  }
+  EXPECT_EQ(ecarts, 0);
 }
 
 TEST(Cagnotte, LaBorneRefuseCeQuiCreaitDeLArgent) {
