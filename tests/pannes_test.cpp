@@ -120,8 +120,8 @@ const std::vector<Cas> kDisquesPleins = {
      .lancement = kDisquePlein},
 };
 
-TABLE_DE_CAS(Pannes)
-CAS_DE_TABLE(DisquePlein, Pannes, kDisquesPleins);
+SUITE_DE_CAS(Pannes)
+TABLE_DANS_LA_SUITE(DisquePlein, Pannes, kDisquesPleins);
 
 // --- Ce qui n'est pas un fichier ordinaire n'est ni attendu ni réécrit ---------
 
@@ -179,7 +179,7 @@ const std::vector<Cas> kFichiersSpeciaux = {
                        }}},
 };
 
-CAS_DE_TABLE(FichierSpecial, Pannes, kFichiersSpeciaux);
+TABLE_DANS_LA_SUITE(FichierSpecial, Pannes, kFichiersSpeciaux);
 
 // Un fichier sans droit de lecture est illisible ; root lit tout, d'où
 // l'utilisateur ordinaire, pour que le cas tourne aussi en root.
@@ -314,7 +314,7 @@ const std::vector<Cas> kSignaux = {
      .lancement = {.fermerSortieApres = 100}},
 };
 
-CAS_DE_TABLE(Signaux, Pannes, kSignaux);
+TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);
 
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
