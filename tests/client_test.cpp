@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -26,30 +27,28 @@ using essai::Cas;
 
 // --- Morceaux des sorties attendues ------------------------------------------
 
-const std::string kDebut = essai::kChoixInterface + "Vous avez choisi l'interface client.\n";
-const char* const kNumero = "Veuillez saisir votre numéro de client : ";
-const char* const kQuestionBudget =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
-const char* const kInviteBudget = "Entrez le budget à ne pas dépasser : ";
-const char* const kVolume = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
-const char* const kCharge = "Veuillez saisir la charge maximale autorisée (en kg) : ";
+const std::string& kDebut = essai::kInterfaceClient;
+const std::string& kNumero = essai::kInviteNumeroClient;
+const std::string& kQuestionBudget = essai::kQuestionBudget;
+const std::string& kInviteBudget = essai::kInviteBudget;
+const std::string& kVolume = essai::kInviteVolume;
+const std::string& kCharge = essai::kInviteCharge;
 
-const std::string kSansBudget = kDebut + kNumero + kQuestionBudget + kVolume + kCharge;
+const std::string& kSansBudget = essai::kMiseEnPlaceSansBudget;
 const std::string kAvecBudget =
     kDebut + kNumero + kQuestionBudget + kInviteBudget + kVolume + kCharge;
 
-const std::string kMenu = essai::kMenuClient + "Vous choisissez: ";
+const std::string kMenu = essai::kMenuClient + essai::kVousChoisissez;
 
-const char* const kInvitesAjout = "Entrez la référence de l'article : Entrez la quantité : ";
+const std::string kInvitesAjout = essai::kInviteReference + essai::kInviteQuantite;
 const char* const kInviteSuppression = "Entrez la référence de l'article à supprimer : ";
 const char* const kSupprime = "\033[32mArticle supprimé du panier avec succès.\033[0m\n";
 const char* const kModifiee = "\033[32mQuantité modifiée avec succès.\033[0m\n";
 const char* const kReinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
-const char* const kQuestionCagnotte =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string& kQuestionCagnotte = essai::kQuestionCagnotte;
 const char* const kInviteMontant = "Entrez le montant à déduire de votre cagnotte : ";
 const char* const kDeduit = "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n";
-const char* const kAuRevoir = "Au revoir !\n";
+const std::string& kAuRevoir = essai::kAuRevoir;
 const std::string kPasAssez =
     "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n";
 
@@ -158,7 +157,7 @@ essai::Fichiers donneesApres(const std::string& avant, const std::string& apres)
   return donnees(registre);
 }
 
-TABLE_DE_CAS(Client)
+SUITE_DE_CAS(Client)
 
 // --- Une visite complète ------------------------------------------------------
 
@@ -204,7 +203,7 @@ const std::vector<Cas> kVisite = {
      .apres = donneesApres("12 3.50 0\n", "12 3.00 0\n")},
 };
 
-CAS_DE_TABLE(Visite, Client, kVisite);
+TABLE_DANS_LA_SUITE(Visite, Client, kVisite);
 
 // --- Mise en place de la session et menu -------------------------------------
 
@@ -262,9 +261,19 @@ const std::vector<Cas> kSession = {
                kMenu + caisse({.total = "0.50", .cagnotte = "3.55"}) + kQuestionCagnotte +
                kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 3.55 0\n")},
+    // 1e-45 et 0.005 (0.00499… en simple précision) seraient montrés 0.00 :
+    // refusés comme 0 ; 0.006 est montré 0.01.
+    {.nom = "budget_montre_zero_refuse_comme_zero",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n1e-45\n0.004\n0.005\n0.006\n100\n100\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               caisse({.total = "0.00", .budget = "0.01", .cagnotte = "3.50"}) + kQuestionCagnotte +
+               kAuRevoir,
+     .erreur = std::string(kErreurBudget) + kErreurBudget + kErreurBudget,
+     .apres = donnees()},
 };
 
-CAS_DE_TABLE(Session, Client, kSession);
+TABLE_DANS_LA_SUITE(Session, Client, kSession);
 
 // --- Récapitulatif et avertissements -------------------------------------------
 
@@ -368,7 +377,7 @@ const std::vector<Cas> kRecap = {
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
 };
 
-CAS_DE_TABLE(Recapitulatif, Client, kRecap);
+TABLE_DANS_LA_SUITE(Recapitulatif, Client, kRecap);
 
 // --- Édition du panier et cagnotte --------------------------------------------
 
@@ -453,7 +462,7 @@ const std::vector<Cas> kPanier = {
          essai::Fichiers{{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 5.01 0\n"}}},
 };
 
-CAS_DE_TABLE(Panier, Client, kPanier);
+TABLE_DANS_LA_SUITE(Panier, Client, kPanier);
 
 // --- Passage en caisse ----------------------------------------------------------
 
@@ -498,6 +507,17 @@ const std::vector<Cas> kCaisse = {
                "Payement effectué.\n" +
                kAuRevoir,
      .apres = donneesApres("7 1.00 1\n", "7 4.00 1\n")},
+    // Un état ni 0 ni 1 : la caisse suit les règles d'une cagnotte active (la
+    // déduction est proposée et faite), mais n'affiche la cagnotte que pour l'état 0.
+    {.nom = "etat_2_deduit_comme_actif_sans_ligne_de_cagnotte",
+     .avant = donnees(),
+     .entree = entreeTrente("9", "20", "1\n1.5\n"),
+     .sortie = avantCaisseTrente("5.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00"}) +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" + kPasAssez +
+               kQuestionCagnotte + kInviteMontant + kDeduit +
+               "Il vous reste 3.50 euros dans votre cagnotte.\n" + kAuRevoir,
+     .apres = donneesApres("9 2.00 2\n", "9 3.50 2\n")},
     {.nom = "suspendu_sans_budget_panier_vide",
      .avant = donnees(),
      .entree = "2\n7\n0\n1\n1\n9\n",
@@ -613,7 +633,65 @@ const std::vector<Cas> kCaisse = {
      .apres = donnees()},
 };
 
-CAS_DE_TABLE(Caisse, Client, kCaisse);
+TABLE_DANS_LA_SUITE(Caisse, Client, kCaisse);
+
+// --- La caisse au centime ----------------------------------------------------------
+
+// Le client 2 (cagnotte 0.00), budget 3.595 (montré 3.60), prend un article à
+// 3.99 : la cagnotte vaut 0.399 (montrée 0.40), l'excès 0.395 (montré 0.39).
+// `reponses` répondent à la caisse.
+std::string entreeAuCentime(const char* reponses) {
+  return std::string("2\n2\n1\n3.595\n100\n100\n3\n101\n1\n9\n") + reponses;
+}
+
+essai::Fichiers donneesAuCentime(const char* registre) {
+  return {{"articles.txt", "\t 101\t  1.20\t 2.50\t 3.99\n"}, {"client.txt", registre}};
+}
+
+// Tout jusqu'à l'invite du montant.
+const std::string kAvantMontantAuCentime =
+    kAvecBudget + kMenu +
+    ajout("Contenu du panier : 101 \n",
+          recap("101\t 1\t 1.20\t 2.50\t 3.99\t 1.20\t 2.50\t 3.99\n",
+                totaux("3.99", "0.40", "2.50", "1.20") +
+                    "Attention : \n"
+                    "Dépassement du budget autorisé de 0.39 euros.\n")) +
+    kMenu + caisse({.total = "3.99", .budget = "3.60", .cagnotte = "0.40"}) +
+    "Attention : Dépassement du budget autorisé de 0.39 euros.\n"
+    "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n" +
+    kQuestionCagnotte + kInviteMontant;
+
+// Les montants se comparent comme l'écran les montre : le minimum montré paie,
+// la cagnotte montrée se prend toute, sans jamais déduire plus qu'elle.
+const std::vector<Cas> kCaisseAuCentime = {
+    {.nom = "la_cagnotte_montree_se_prend_toute",
+     .avant = donneesAuCentime("2 0.00 0\n"),
+     .entree = entreeAuCentime("1\n0.40\n"),
+     .sortie = kAvantMontantAuCentime + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
+     .apres = donneesAuCentime("2 0.00 0\n")},
+    {.nom = "sous_le_minimum_montre_refuse_puis_le_minimum_montre_paie",
+     .avant = donneesAuCentime("2 0.00 0\n"),
+     .entree = entreeAuCentime("1\n0.38\n0.39\n"),
+     .sortie = kAvantMontantAuCentime + "Montant minimum à déduire pour payer : 0.39\n" +
+               kInviteMontant + kDeduit + "Il vous reste 0.01 euros dans votre cagnotte.\n" +
+               "Payement effectué.\n" + kAuRevoir,
+     .erreur = kErreurMinimum,
+     .apres = donneesAuCentime("2 0.01 0\n")},
+    // 0.41 passe la cagnotte montrée : refusé par la déduction ; 0.404 est
+    // montré 0.40 et ne prend que la cagnotte.
+    {.nom = "au_dela_de_la_cagnotte_montree_refuse_puis_arrondi_a_elle",
+     .avant = donneesAuCentime("2 0.00 0\n"),
+     .entree = entreeAuCentime("1\n0.41\n0.404\n"),
+     .sortie = kAvantMontantAuCentime + kInviteMontant + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
+     .erreur = kErreurInsuffisante,
+     .apres = donneesAuCentime("2 0.00 0\n")},
+};
+
+TABLE_DANS_LA_SUITE(CaisseAuCentime, Client, kCaisseAuCentime);
 
 // --- Fin de l'entrée ---------------------------------------------------------
 
@@ -669,7 +747,7 @@ const std::vector<Cas> kFinDeSaisie = {
      .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
 };
 
-CAS_DE_TABLE(FinDeSaisie, Client, kFinDeSaisie);
+TABLE_DANS_LA_SUITE(FinDeSaisie, Client, kFinDeSaisie);
 
 // --- Ce qui ferait perdre de l'argent ou des données ------------------------------
 
@@ -752,7 +830,7 @@ const std::vector<Cas> kSauvegardes = {
      .erreur = essai::arretDeLecture("donnee/articles.txt", 4)},
 };
 
-CAS_DE_TABLE(Sauvegarde, Client, kSauvegardes);
+TABLE_DANS_LA_SUITE(Sauvegarde, Client, kSauvegardes);
 
 // --- Cas sans issue ------------------------------------------------------------
 
@@ -818,7 +896,7 @@ const std::vector<Cas> kSansIssue = {
     panierPlein(),
 };
 
-CAS_DE_TABLE(SansIssue, Client, kSansIssue);
+TABLE_DANS_LA_SUITE(SansIssue, Client, kSansIssue);
 
 // --- supprimer_article, hors du programme ---------------------------------------
 
@@ -892,15 +970,16 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
     const auto quantite = static_cast<int>(centimes(plusGrande));
     const auto autre = static_cast<int>(centimes(plusGrande));
     if (!montantDeLigneAdmis(prix, quantite) || !montantDeLigneAdmis(prix, autre)) continue;
-    float solde = cagnotte;
-    mouvement_cagnotte(solde, 0.1, prix * static_cast<float>(quantite));
-    float change = solde;
-    mouvement_cagnotte(change, -0.1,
-                       (static_cast<float>(quantite) - static_cast<float>(autre)) * prix);
-    mouvement_cagnotte(change, -0.1,
-                       (static_cast<float>(autre) - static_cast<float>(quantite)) * prix);
-    mouvement_cagnotte(change, -0.1, prix * static_cast<float>(quantite));
-    mouvement_cagnotte(solde, -0.1, prix * static_cast<float>(quantite));
+    // Les mouvements mêmes des écrans du panier : ajout, changement de
+    // quantité et retour, retrait.
+    const float solde =
+        cagnotteApresRetrait(cagnotteApresAjout(cagnotte, prix, quantite), prix, quantite);
+    const float change = cagnotteApresRetrait(
+        cagnotteApresChangement(
+            cagnotteApresChangement(cagnotteApresAjout(cagnotte, prix, quantite), prix, quantite,
+                                    autre),
+            prix, autre, quantite),
+        prix, quantite);
     if (auCentime(solde) != auCentime(cagnotte) || auCentime(change) != auCentime(cagnotte)) {
       if (++echecs <= 5) {
         ADD_FAILURE() << "cagnotte " << auCentime(cagnotte) << ", " << quantite << " x " << prix
@@ -909,6 +988,39 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
     }
   }
   EXPECT_EQ(echecs, 0);
+}
+
+// La caisse juge les montants comme l'écran les montre : par le texte même de
+// "%.2f", relu, aux moitiés exactes (0.125 est montré 0.12), aux voisins de
+// chaque centime et sur des montants au hasard.
+TEST(Cagnotte, LaCaisseJugeAuCentimeCommeLEcranMontre) {
+  std::vector<float> valeurs = {0.0f,   0.125f, 0.375f, 0.395f,  0.399f, 0.40f, 0.005f,
+                                0.015f, 2.675f, 1.005f, 99.995f, 1e-45f, 12.40f};
+  for (int centimes = 0; centimes <= 300; ++centimes) {
+    const float valeur = static_cast<float>(centimes) / 100.0f + 0.005f;
+    valeurs.insert(valeurs.end(),
+                   {std::nextafter(valeur, 0.0f), valeur, std::nextafter(valeur, 10.0f)});
+  }
+  std::mt19937_64 hasard(2026);
+  std::uniform_real_distribution<float> montant(0.0f, 50.0f);
+  for (int i = 0; i < 2000; ++i) valeurs.push_back(montant(hasard));
+  long ecarts = 0;
+  for (std::size_t i = 0; i < valeurs.size(); ++i) {
+    const float tape = valeurs[i];
+    for (const float autre :
+         {valeurs[(i * 7 + 1) % valeurs.size()], valeurs[(i + 1) % valeurs.size()], tape}) {
+      const bool couvre = auCentime(tape) >= auCentime(autre);
+      const float deduit = montantADeduire(tape, autre);
+      const bool juste =
+          couvreLExces(tape, autre) == couvre &&
+          (auCentime(tape) > auCentime(autre) ? deduit == tape : deduit == std::min(tape, autre));
+      if (!juste && ++ecarts <= 5) {
+        ADD_FAILURE() << "tapé " << tape << ", montré " << auCentime(tape) << " ; l'autre " << autre
+                      << ", montré " << auCentime(autre) << " ; déduit " << deduit;
+      }
+    }
+  }
+  EXPECT_EQ(ecarts, 0);
 }
 
 TEST(Cagnotte, LaBorneRefuseCeQuiCreaitDeLArgent) {
@@ -975,14 +1087,5 @@ INSTANTIATE_TEST_SUITE_P(
         CasCaisse{"etat_2_cagnotte_au_dessus_de_l_exces", 30, 20, 15, 2, cagnotteSuffisante},
         CasCaisse{"etat_moins_1_sans_budget", 30, -1, 0, -1, questionGenerale}),
     [](const testing::TestParamInfo<CasCaisse>& cas) { return std::string(cas.param.nom); });
-
-TEST(EtatDeLaCagnotte, ChaqueCoteLitLEtatASaFacon) {
-  EXPECT_TRUE(estActif(0));
-  EXPECT_FALSE(estActif(1));
-  EXPECT_FALSE(estActif(2));  // suspendu pour le responsable…
-  EXPECT_TRUE(estSuspenduALaCaisse(1));
-  EXPECT_FALSE(estSuspenduALaCaisse(2));  // … actif à la caisse
-  EXPECT_FALSE(estSuspenduALaCaisse(0));
-}
 
 }  // namespace

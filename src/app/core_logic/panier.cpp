@@ -1,8 +1,9 @@
 #include "app/core_logic/panier.hpp"
 
+#include <algorithm>
 #include <cmath>
 
-#include "app/commun/tables.hpp"
+#include "app/commun/lignes.hpp"
 #include "app/core_logic/client.hpp"
 
 Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> quantite,
@@ -14,15 +15,15 @@ Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> q
   const int lignes = placeDansLaTable(nb_panier, ref_panier, quantite);
   for (int ligne = 0; ligne < lignes; ++ligne) {
     // Le catalogue n'est pas compté ici : toute référence du panier y est.
-    const int article = trouver_index_article(ref_panier[rang(ligne)], ref, TAILLE_MAX);
+    const int article = trouver_index_article(ref_panier[aLaLigne(ligne)], ref, TAILLE_MAX);
     if (article < 0) continue;
-    const float p = poids[rang(article)];
-    const float v = volume[rang(article)];
-    const float px = prix[rang(article)];
-    const int q = quantite[rang(ligne)];
+    const float p = poids[aLaLigne(article)];
+    const float v = volume[aLaLigne(article)];
+    const float px = prix[aLaLigne(article)];
+    const int q = quantite[aLaLigne(ligne)];
     const auto nombre = static_cast<float>(q);
-    parcours.lignes[rang(parcours.nb++)] = {
-        ref_panier[rang(ligne)], q, p, v, px, p * nombre, v * nombre, px * nombre};
+    parcours.lignes[aLaLigne(parcours.nb++)] = {
+        ref_panier[aLaLigne(ligne)], q, p, v, px, p * nombre, v * nombre, px * nombre};
     // Le produit n'est pas arrondi avant d'être ajouté au total.
     totaux.poids = std::fma(p, nombre, totaux.poids);
     totaux.volume = std::fma(v, nombre, totaux.volume);
@@ -31,16 +32,13 @@ Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> q
     // ligne suivante, avec l'excès atteint.
     Avertissements& avertissements = parcours.avertissements;
     if (totaux.poids > limites.charge_max) {
-      avertissements.ajouter("Dépassement de la charge autorisée de %.2f kg.\n",
-                             totaux.poids - limites.charge_max);
+      avertissements.ajouter(Limite::charge, totaux.poids - limites.charge_max);
     }
     if (totaux.volume > limites.volume_vehicule) {
-      avertissements.ajouter("Dépassement du volume autorisé de %.2f litres.\n",
-                             totaux.volume - limites.volume_vehicule);
+      avertissements.ajouter(Limite::volume, totaux.volume - limites.volume_vehicule);
     }
     if (depasseLeBudget(totaux.prix, limites.budget)) {
-      avertissements.ajouter("Dépassement du budget autorisé de %.2f euros.\n",
-                             excesDuBudget(totaux.prix, limites.budget));
+      avertissements.ajouter(Limite::budget, excesDuBudget(totaux.prix, limites.budget));
     }
   }
   return parcours;
@@ -61,4 +59,61 @@ IssueCaisse issueDeLaCaisse(float total, float budget, float cagnotte, int etat)
   // « pas assez » ni « assez » : la question générale suit.
   if (total < budget + cagnotte) return IssueCaisse::cagnotteSuffisante;
   return IssueCaisse::questionGenerale;
+}
+
+bool montantDeLigneAdmis(float prix_unitaire, int quantite) {
+  // Écrit ainsi, un montant infini ou indéfini est refusé aussi.
+  return std::fabs(prix_unitaire * static_cast<float>(quantite)) <= MONTANT_LIGNE_MAX;
+}
+
+namespace {
+
+// Le produit n'est pas arrondi à part : fma en double, puis un seul retour en
+// simple précision.
+float mouvement(float cagnotte, double part, float montant) {
+  return static_cast<float>(
+      std::fma(part, static_cast<double>(montant), static_cast<double>(cagnotte)));
+}
+
+}  // namespace
+
+float* cagnotteDuClient(int num_client, std::span<const int> num, int nb_clients,
+                        std::span<float> cagnotte) {
+  const int client = trouver_index_client(num_client, num, nb_clients);
+  if (client < 0 || aLaLigne(client) >= cagnotte.size()) return nullptr;
+  return &cagnotte[aLaLigne(client)];
+}
+
+float cagnotteApresAjout(float cagnotte, float prix_unitaire, int quantite) {
+  return mouvement(cagnotte, TAUX_CAGNOTTE, prix_unitaire * static_cast<float>(quantite));
+}
+
+float cagnotteApresChangement(float cagnotte, float prix_unitaire, int ancienne, int nouvelle) {
+  // Écart et produit en simple précision, comme une ligne du panier.
+  const float ecart = static_cast<float>(ancienne) - static_cast<float>(nouvelle);
+  return mouvement(cagnotte, -TAUX_CAGNOTTE, ecart * prix_unitaire);
+}
+
+float cagnotteApresRetrait(float cagnotte, float prix_unitaire, int quantite) {
+  return mouvement(cagnotte, -TAUX_CAGNOTTE, prix_unitaire * static_cast<float>(quantite));
+}
+
+std::optional<float> cagnotteApresDeduction(float cagnotte, float montant) {
+  if (cagnotte < montant) return std::nullopt;
+  return cagnotte - montant;
+}
+
+namespace {
+
+// Les centièmes que "%.2f" écrirait : un float fois 100 tient exactement dans
+// un double, et l'arrondi est au plus proche, à égalité au pair, comme printf.
+double auCentime(float valeur) { return std::nearbyint(static_cast<double>(valeur) * 100.0); }
+
+}  // namespace
+
+bool couvreLExces(float montant, float exces) { return auCentime(montant) >= auCentime(exces); }
+
+float montantADeduire(float montant, float cagnotte) {
+  if (auCentime(montant) > auCentime(cagnotte)) return montant;
+  return std::min(montant, cagnotte);
 }
