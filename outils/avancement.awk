@@ -56,6 +56,8 @@ function afficher(ligne) {
 # jusqu'à son bilan. Réussi, elle disparaît ; en échec, elle passe en entier ;
 # sauté, il en reste la raison (le message de GTEST_SKIP).
 /^UpdateCTestConfiguration  from :/ { next }
+# Le DartConfiguration.tcl qu'écrit include(CTest).
+/^Parse Config file:/ { next }
 /^(Constructing a list of tests|Done constructing a list of tests|Updating test list for fixtures|Checking test dependency graph( end|\.\.\.))$/ { next }
 /^Added [0-9]+ tests to meet fixture requirements$/ { next }
 /^test [0-9]+$/ { next }
