@@ -352,12 +352,18 @@ TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
 // sous le verrou, efface ceux que le programme nomme ainsi, et rien d'autre.
 TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
   Fichiers avant = kDonnees;
-  for (const char* nom : {".client.txt.Ab12Zz", ".articles.txt.000000", ".mdp.txt.zzzzzz"}) {
+  for (const char* nom :
+       {".client.txt.sauvegarde-magasin-Ab12Zz", ".articles.txt.sauvegarde-magasin-000000",
+        ".mdp.txt.sauvegarde-magasin-zzzzzz"}) {
     avant[nom] = "1 99.00 0\n";
   }
+  // Les fichiers d'une personne, même cachés à côté des données, restent.
   Fichiers gardes;
-  for (const char* nom : {".client.txt.abc", ".client.txt.Ab12Zz7", ".autre.txt.Ab12Zz",
-                          "client.txt.Ab12Zz", ".client.txt.Ab-2Zz", "notes.txt"}) {
+  for (const char* nom :
+       {".client.txt.sauvegarde-magasin-abc", ".client.txt.sauvegarde-magasin-Ab12Zz7",
+        ".autre.txt.sauvegarde-magasin-Ab12Zz", "client.txt.sauvegarde-magasin-Ab12Zz",
+        ".client.txt.sauvegarde-magasin-Ab-2Zz", ".client.txt.Ab12Zz", ".client.txt.backup",
+        ".articles.txt.2024v1", ".mdp.txt.ancien", "notes.txt"}) {
     gardes[nom] = "à garder\n";
   }
   avant.insert(gardes.begin(), gardes.end());
@@ -368,7 +374,7 @@ TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
                      .avant = avant,
                      .preparer = [](const std::string& donnee) {
                        // Un dossier au nom d'un temporaire n'est pas un temporaire.
-                       EXPECT_EQ(::mkdir((donnee + "/.client.txt.Dossie").c_str(), 0755), 0);
+                       EXPECT_EQ(::mkdir((donnee + "/.client.txt.sauvegarde-magasin-Dossie").c_str(), 0755), 0);
                      }});
   EXPECT_EQ(resultat.statut, 0);
   essai::verifierFichiers(apres, resultat.apres);

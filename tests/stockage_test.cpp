@@ -84,6 +84,22 @@ class DansUnDossier : public testing::Test {
     return noms;
   }
 
+  // Le verdict d'un chargement du fichier tel qu'il est, pour sauvegarder sans session.
+  static fichier::Chargement catalogueTelQuIlEst() {
+    TableauArticles t{};
+    fichier::Chargement lu;
+    const console::SortieMemoire tue;
+    (void)chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
+    return lu;
+  }
+  static fichier::Chargement registreTelQuIlEst() {
+    TableauClients t{};
+    fichier::Chargement lu;
+    const console::SortieMemoire tue;
+    (void)charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu);
+    return lu;
+  }
+
   essai::DossierTemporaire dossier_;
   std::array<char, 4096> ancien_{};
 };
@@ -112,7 +128,7 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   t.volume[1] = -1;
   t.prix[1] = 0.125f;  // moitié exacte : arrondie au pair, comme printf
   console::SortieMemoire ecrit;
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2);
+  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, fichier::Chargement{});
   EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
             "\t 7\t  1.50\t 0.25\t 10.00\n\t -3\t  3.46\t -1.00\t 0.12\n");
@@ -122,8 +138,9 @@ TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
   for (const char* texte : {"\t 7\t  1.50\t 0.25\t 10.00\n\t 8\t  2.00\t 3.00\t 4.00\n",
                             "7 1.5 0.25 10 8 2 3 4", "7\n1.5\n0.25\n10\n8\n2\n3\n4\n"}) {
     TableauArticles t{};
+    fichier::Chargement lu;
     verifierChargement(kArticles, {texte, 2, ""}, [&] {
-      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
     EXPECT_EQ(t.ref[0], 7);
     EXPECT_EQ(t.poids[0], 1.5f);
@@ -136,9 +153,10 @@ TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
 
 TEST_F(Catalogue, ChargementSArreteAuPremierEnregistrementMalForme) {
   TableauArticles t{};
+  fichier::Chargement lu;
   verifierChargement(
       kArticles, {"1 1 1 1\n2 2 abc 2\n3 3 3 3\n", 1, essai::arretDeLecture(kArticles, 2)},
-      [&] { return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX); });
+      [&] { return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu); });
 }
 
 TEST_F(Catalogue, CapaciteCentLignes) {
@@ -148,8 +166,9 @@ TEST_F(Catalogue, CapaciteCentLignes) {
   };
   for (const CasChargement& cas : table) {
     TableauArticles t{};
+    fichier::Chargement lu;
     verifierChargement(kArticles, cas, [&] {
-      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
     EXPECT_EQ(t.ref[99], 100) << decrire(cas);
   }
@@ -163,8 +182,9 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
   };
   for (const CasChargement& cas : table) {
     TableauArticles t{};
+    fichier::Chargement lu;
     verifierChargement(kArticles, cas, [&] {
-      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
   }
 }
@@ -172,10 +192,11 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
 TEST_F(Catalogue, TroisDecimalesSeRelisentADeux) {
   poser("donnee/articles.txt", "5 1 1 3.456\n");
   TableauArticles t{};
-  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 1);
+  fichier::Chargement lu;
+  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.456f);
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1);
-  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 1);
+  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1, lu);
+  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.46f);
 }
 
@@ -184,7 +205,7 @@ TEST_F(Catalogue, SauvegardeVideEtDroitsConserves) {
   poser("donnee/articles.txt", "1 1 1 1\n");
   ::chmod("donnee/articles.txt", 0640);
   for (int nb : {0, -1}) {
-    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb);
+    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb, catalogueTelQuIlEst());
     EXPECT_EQ(contenu("donnee/articles.txt"), "");
     EXPECT_EQ(droits("donnee/articles.txt"), 0640u);
   }
@@ -205,7 +226,7 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
     cas.poserObstacle();
     TableauArticles t{};
     console::SortieMemoire ecrit;
-    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
+    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, fichier::Chargement{});
     EXPECT_EQ(ecrit.erreur(),
               std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
         << cas.obstacle;
@@ -260,10 +281,11 @@ TEST_F(Registre, FichierEcritSelonSonFormatEtRelu) {
   t.num[1] = -4;
   t.cagnotte[1] = 3.456f;
   t.etat[1] = 7;
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, 2);
+  fichier::Chargement lu;
+  sauvegarde_clients(t.num, t.cagnotte, t.etat, 2, lu);
   EXPECT_EQ(contenu("donnee/client.txt"), "12 3.50 0\n-4 3.46 7\n");
   TableauClients relu{};
-  EXPECT_EQ(charger_clients(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX), 2);
+  EXPECT_EQ(charger_clients(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, lu), 2);
   EXPECT_EQ(relu.num[1], -4);
   EXPECT_EQ(relu.cagnotte[1], 3.46f);
   EXPECT_EQ(relu.etat[1], 7);
@@ -283,28 +305,30 @@ TEST_F(Registre, ChargementSelonLeContenu) {
   };
   for (const CasChargement& cas : table) {
     TableauClients t{};
+    fichier::Chargement lu;
     verifierChargement(kClients, cas,
-                       [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX); });
+                       [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu); });
   }
 }
 
 TEST_F(Registre, FichierAbsent) {
   TableauClients t{};
+  fichier::Chargement lu;
   verifierChargement(kClients, {"", -1, "fopen: No such file or directory\n", Pose::absent},
-                     [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX); });
+                     [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu); });
 }
 
 TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   TableauClients t{};
   poser("donnee/client.txt", "1 0 0\n");
   ::chmod("donnee/client.txt", 0604);
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, -1);
+  sauvegarde_clients(t.num, t.cagnotte, t.etat, -1, registreTelQuIlEst());
   EXPECT_EQ(contenu("donnee/client.txt"), "");
   EXPECT_EQ(droits("donnee/client.txt"), 0604u);
   ::unlink("donnee/client.txt");
   ::mkdir("donnee/client.txt", 0755);
   console::SortieMemoire ecrit;
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, 0);
+  sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, fichier::Chargement{});
   EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
 
