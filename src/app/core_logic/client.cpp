@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/commun/tables.hpp"
@@ -71,7 +71,8 @@ bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnott
       [](int erreur) { console::ecrireErreur("fopen: %s\n", fichier::raison(erreur)); });
 }
 
-bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee, const TableauClients& clients,
+bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee,
+                               const TableauClients& clients,
                                const fichier::Chargement& chargement) {
   const int ligne = trouver_index_client(num_client, clients.num, clients.nb);
   if (ligne >= 0 && chargement.lecture == fichier::Lecture::entiere) {
@@ -80,11 +81,10 @@ bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee, const Tab
     relu.nb = chargerRegistre(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, relecture,
                               enregistrements::Messages::taire);
     const int autre = trouver_index_client(num_client, relu.num, relu.nb);
-    const bool inchangee =
-        relecture.lecture == fichier::Lecture::entiere && autre >= 0 &&
-        relu.etat[rang(autre)] == clients.etat[rang(ligne)] &&
-        std::bit_cast<std::uint32_t>(relu.cagnotte[rang(autre)]) ==
-            std::bit_cast<std::uint32_t>(cagnotte_chargee);
+    const bool inchangee = relecture.lecture == fichier::Lecture::entiere && autre >= 0 &&
+                           relu.etat[rang(autre)] == clients.etat[rang(ligne)] &&
+                           std::bit_cast<std::uint32_t>(relu.cagnotte[rang(autre)]) ==
+                               std::bit_cast<std::uint32_t>(cagnotte_chargee);
     if (inchangee && !(relecture.empreinte == chargement.empreinte)) {
       relu.cagnotte[rang(autre)] = clients.cagnotte[rang(ligne)];
       return sauvegarde_clients(relu.num, relu.cagnotte, relu.etat, relu.nb, relecture);

@@ -33,7 +33,8 @@ bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnott
 // depuis le chargement mais se relit en entier et que la ligne du client est
 // encore celle qui a été chargée (même état, cagnotte `cagnotte_chargee`),
 // seule cette cagnotte y est changée ; sinon, comme sauvegarde_clients.
-bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee, const TableauClients& clients,
+bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee,
+                               const TableauClients& clients,
                                const fichier::Chargement& chargement);
 int trouver_index_client(int num_recherche, std::span<const int> num, int n);
 

@@ -83,7 +83,8 @@ Lus lireEnregistrements(fichier::Source& source, int place, std::span<const Colo
       return lus;
     }
     const auto ligne = static_cast<std::size_t>(lus.lignes++);
-    for (std::size_t i = 0; i < colonnes.size(); ++i) colonnes[i].ranger(ligne, entiers[i], reels[i]);
+    for (std::size_t i = 0; i < colonnes.size(); ++i)
+      colonnes[i].ranger(ligne, entiers[i], reels[i]);
   }
 }
 

@@ -78,8 +78,8 @@ void signalerNonConfirme(const char* chemin, int erreur, const char* table);
 // (vrai si elle est écrite), sauf s'il n'a pas été lu jusqu'au bout, s'il est
 // en lecture seule ou s'il a changé depuis le chargement.
 template <typename EcrireLigne>
-bool sauvegarder(const char* chemin, const fichier::Chargement& chargement,
-                 fichier::Droits droits, const char* table, int lignes, EcrireLigne ecrireLigne,
+bool sauvegarder(const char* chemin, const fichier::Chargement& chargement, fichier::Droits droits,
+                 const char* table, int lignes, EcrireLigne ecrireLigne,
                  SignalerEchec signalerEchec) {
   if (!reecriturePermise(chemin, chargement, table)) return false;
   fichier::Remplacement remplacement(chemin, droits);

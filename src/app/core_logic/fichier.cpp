@@ -64,12 +64,11 @@ bool nommerCopie(const char* cible, int essai, char (&copie)[kChemin]) {
     std::strcpy(horodatage, "00000000-000000");
   }
   const int ecrits =
-      essai == 0 ? std::snprintf(copie, sizeof copie, "%s.conflit-%s", cible, horodatage)
-                 : std::snprintf(copie, sizeof copie, "%s.conflit-%s-%d", cible, horodatage,
-                                 essai + 1);
+      essai == 0
+          ? std::snprintf(copie, sizeof copie, "%s.conflit-%s", cible, horodatage)
+          : std::snprintf(copie, sizeof copie, "%s.conflit-%s-%d", cible, horodatage, essai + 1);
   return ecrits > 0 && static_cast<std::size_t>(ecrits) < sizeof copie;
 }
-
 
 }  // namespace
 
@@ -261,9 +260,7 @@ Issue Remplacement::mettreDeCote(char (&copie)[kChemin]) {
   return Issue::echec;
 }
 
-Issue Remplacement::valider(bool ecritOk) {
-  return terminer(ecritOk) ? installer() : Issue::echec;
-}
+Issue Remplacement::valider(bool ecritOk) { return terminer(ecritOk) ? installer() : Issue::echec; }
 
 Issue Remplacement::synchroniser() {
   erreur_ = synchroniserDossier(cible_);
