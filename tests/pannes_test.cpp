@@ -1031,4 +1031,57 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   EXPECT_EQ(::lstat((racine + "/donnee/.mdp.txt.sauvegarde-magasin-Tube00").c_str(), &etat), 0);
 }
 
+// --- Ce que le programme fait déjà et qu'aucun autre essai ne tient -------------
+
+const std::vector<Cas> kEpingles = {
+    // Une erreur de lecture (EIO) au milieu d'un fichier n'est pas sa fin.
+    {.nom = "une_erreur_de_lecture_du_catalogue_le_laisse_tel_quel",
+     .avant = sans({"articles.txt"}),
+     .entree = "1\nmagasin\n12\n",
+     .sortie = kConnecte + kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir,
+     .erreur = essai::arretDeLecture("donnee/articles.txt", 1) + essai::kCatalogueNonReecrit,
+     .regler =
+         [](Lancement& l) {
+           l.preparer = [](const std::string& donnee) {
+             EXPECT_EQ(::symlink("/proc/self/mem", (donnee + "/articles.txt").c_str()), 0);
+           };
+         }},
+    {.nom = "un_octet_nul_dans_le_mot_de_passe_le_rend_illisible",
+     .avant =
+         [] {
+           Fichiers f = kDonnees;
+           f["mdp.txt"] = std::string("pdj\0djvlq 3", 11);
+           return f;
+         }(),
+     .entree = "1\nmagasin\n",
+     .sortie = kResponsable + "\t Problème ouverture fichier !\n"},
+    {.nom = "un_numero_au_dela_de_32_bits_arrete_la_lecture_du_registre",
+     .avant = avecRegistre("1 12.40 0\n-21474836480 0.00 0\n2 0.00 1\n"),
+     .entree = "1\nmagasin\n12\n",
+     .sortie = kConnecte + kMenuResponsable + "Sauvegarde des articles effectuée.\n" + kAuRevoir,
+     .erreur = essai::arretDeLecture("donnee/client.txt", 2) + essai::kRegistreNonReecrit},
+};
+
+CAS_DE_TABLE(Epingle, Pannes, kEpingles);
+
+// Un fichier créé par la sauvegarde a les droits d'un fopen : 0666 moins le masque.
+TEST(Droits, UnFichierCreeSuitLeMasqueDeLUtilisateur) {
+  const struct {
+    mode_t masque;
+    mode_t droits;
+  } table[] = {{002, 0664}, {027, 0640}, {077, 0600}};
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = sans({"articles.txt"})}, dossier.chemin());
+    const mode_t ancien = ::umask(cas.masque);
+    const Resultat resultat =
+        essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = dossier.chemin()});
+    ::umask(ancien);
+    EXPECT_EQ(resultat.statut, 0);
+    struct stat etat {};
+    ASSERT_EQ(::stat((dossier.chemin() + "/donnee/articles.txt").c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, cas.droits) << "umask " << cas.masque;
+  }
+}
+
 }  // namespace

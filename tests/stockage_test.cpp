@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include "app/console/sortie_memoire.hpp"
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/enregistrements.hpp"
+#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "support/ecrans.hpp"
@@ -111,6 +115,41 @@ std::string lignesArticles(int n) {
   std::string texte;
   for (int i = 1; i <= n; ++i) texte += std::to_string(i) + " 1 2 3\n";
   return texte;
+}
+
+// --- Compteur de lignes ------------------------------------------------------
+
+// Le compteur ne revient jamais à 0 ni ne déborde : un fichier mal formé
+// au-delà de 2^31 ou de 2^32 lignes reste « pas lu en entier ». (Une source
+// qui commence près de la borne, plutôt qu'un fichier de 4 Gio.)
+TEST(CompteurDeLignes, CompteSurSoixanteQuatreBitsEtDistingueLaFin) {
+  const struct {
+    std::int64_t premiere;
+    const char* texte;
+    bool jusquAuBout;
+    std::int64_t arret;
+    int lignes;
+  } table[] = {
+      {4294967294, "1 0 0\n\nx\n", false, 4294967296, 1},  // arrêt juste à 2^32
+      {4294967294, "1 0 0\n\n\n\n2 0 0\n", true, 0, 2},    // lu en entier par-delà 2^32
+      {2147483646, "\n\n\n\n1 2", false, 2147483650, 0},   // débordement d'un int
+      {9223372036854775806, "\n1 0 0\n", true, 0, 1},
+  };
+  for (const auto& cas : table) {
+    std::string texte = cas.texte;
+    std::FILE* flux = ::fmemopen(texte.data(), texte.size(), "r");
+    ASSERT_NE(flux, nullptr);
+    TableauClients t{};
+    const std::array<enregistrements::Colonne, 3> colonnes = {
+        std::span<int>(t.num), std::span<float>(t.cagnotte), std::span<int>(t.etat)};
+    fichier::Source source(flux, cas.premiere);
+    const enregistrements::Lus lus =
+        enregistrements::lireEnregistrements(source, TAILLE_MAX, colonnes);
+    std::fclose(flux);
+    EXPECT_EQ(lus.jusquAuBout, cas.jusquAuBout) << cas.premiere;
+    if (!cas.jusquAuBout) EXPECT_EQ(lus.arret, cas.arret) << cas.premiere;
+    EXPECT_EQ(lus.lignes, cas.lignes) << cas.premiere;
+  }
 }
 
 // --- Catalogue ---------------------------------------------------------------
