@@ -147,7 +147,9 @@ TEST(CompteurDeLignes, CompteSurSoixanteQuatreBitsEtDistingueLaFin) {
         enregistrements::lireEnregistrements(source, TAILLE_MAX, colonnes);
     std::fclose(flux);
     EXPECT_EQ(lus.jusquAuBout, cas.jusquAuBout) << cas.premiere;
-    if (!cas.jusquAuBout) EXPECT_EQ(lus.arret, cas.arret) << cas.premiere;
+    if (!cas.jusquAuBout) {
+      EXPECT_EQ(lus.arret, cas.arret) << cas.premiere;
+    }
     EXPECT_EQ(lus.lignes, cas.lignes) << cas.premiere;
   }
 }
