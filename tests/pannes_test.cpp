@@ -548,10 +548,24 @@ class FsyncRate {
         "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=" +
         std::to_string(rang);
     ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
+    // LeakSanitizer ne travaille pas sous ptrace.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options != nullptr) ancien_ = options;
+    ::setenv("ASAN_OPTIONS", (ancien_.value_or("") + ":detect_leaks=0").c_str(), 1);
   }
-  ~FsyncRate() { ::unsetenv("MAGASIN_LANCEUR"); }
+  ~FsyncRate() {
+    ::unsetenv("MAGASIN_LANCEUR");
+    if (ancien_) {
+      ::setenv("ASAN_OPTIONS", ancien_->c_str(), 1);
+    } else {
+      ::unsetenv("ASAN_OPTIONS");
+    }
+  }
   FsyncRate(const FsyncRate&) = delete;
   FsyncRate& operator=(const FsyncRate&) = delete;
+
+ private:
+  std::optional<std::string> ancien_;
 };
 
 std::string verrouImpossible(const std::string& dossier, const std::string& raison) {

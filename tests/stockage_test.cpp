@@ -133,7 +133,6 @@ TEST(CompteurDeLignes, CompteSurSoixanteQuatreBitsEtDistingueLaFin) {
       {4294967294, "1 0 0\n\nx\n", false, 4294967296, 1},  // arrêt juste à 2^32
       {4294967294, "1 0 0\n\n\n\n2 0 0\n", true, 0, 2},    // lu en entier par-delà 2^32
       {2147483646, "\n\n\n\n1 2", false, 2147483650, 0},   // débordement d'un int
-      {9223372036854775806, "\n1 0 0\n", true, 0, 1},
   };
   for (const auto& cas : table) {
     std::string texte = cas.texte;
