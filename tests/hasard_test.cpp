@@ -29,8 +29,6 @@ namespace {
 using essai::Fichiers;
 using essai::Resultat;
 
-constexpr uid_t kPersonne = 65534;  // l'utilisateur ordinaire des essais
-
 class Tirage {
  public:
   explicit Tirage(std::uint64_t graine) : moteur_(graine) {}
@@ -161,7 +159,7 @@ Donnees genererDonnees(Tirage& t) {
 // Ce que l'utilisateur peut faire du dossier et des fichiers : tiré à part,
 // d'une graine voisine, pour que chaque graine garde ses données et sa saisie.
 struct Droits {
-  bool commePersonne = false;  // lancé comme l'utilisateur ordinaire 65534
+  bool commePersonne = false;  // lancé comme l'utilisateur ordinaire
   mode_t dossier = 0;          // 0 : donnee/ en 0755
   std::map<std::string, mode_t> fichiers;
 };
@@ -199,12 +197,6 @@ bool motDePasseIllisible(const Droits& droits) {
 }
 
 void appliquerDroits(const Droits& droits, const std::string& donnee) {
-  if (droits.commePersonne) {
-    EXPECT_EQ(::chown(donnee.c_str(), kPersonne, kPersonne), 0);
-    for (const char* nom : {"articles.txt", "client.txt", "mdp.txt"}) {
-      (void)::chown((donnee + "/" + nom).c_str(), kPersonne, kPersonne);
-    }
-  }
   for (const auto& [nom, mode] : droits.fichiers) {
     EXPECT_EQ(::chmod((donnee + "/" + nom).c_str(), mode), 0);
   }
@@ -212,30 +204,6 @@ void appliquerDroits(const Droits& droits, const std::string& donnee) {
     EXPECT_EQ(::chmod(donnee.c_str(), droits.dossier), 0);
   }
 }
-
-// Le temps d'une session, le programme tourne comme l'utilisateur ordinaire.
-class CommeUnUtilisateur {
- public:
-  CommeUnUtilisateur() {
-    const char* lanceur = std::getenv("MAGASIN_LANCEUR");
-    if (lanceur != nullptr) ancien_ = lanceur;
-    const std::string nouveau =
-        "setpriv --reuid=65534 --regid=65534 --clear-groups " + ancien_.value_or("");
-    ::setenv("MAGASIN_LANCEUR", nouveau.c_str(), 1);
-  }
-  ~CommeUnUtilisateur() {
-    if (ancien_) {
-      ::setenv("MAGASIN_LANCEUR", ancien_->c_str(), 1);
-    } else {
-      ::unsetenv("MAGASIN_LANCEUR");
-    }
-  }
-  CommeUnUtilisateur(const CommeUnUtilisateur&) = delete;
-  CommeUnUtilisateur& operator=(const CommeUnUtilisateur&) = delete;
-
- private:
-  std::optional<std::string> ancien_;
-};
 
 // --- Saisies ---------------------------------------------------------------
 
@@ -507,18 +475,12 @@ void sessionsAuHasard(bool responsable) {
     const Donnees d = genererDonnees(t);
     const std::string saisie = genererSaisie(t, d, responsable);
     const Droits droits = genererDroits(graine, d);
-    const essai::DossierTemporaire dossier;
-    // L'utilisateur ordinaire doit pouvoir atteindre donnee/.
-    ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0755), 0);
-    essai::preparerDossier(
-        {.avant = d.fichiers,
-         .preparer = [&](const std::string& donnee) { appliquerDroits(droits, donnee); }},
-        dossier.chemin());
-    std::optional<CommeUnUtilisateur> personne;
-    if (droits.commePersonne) personne.emplace();
-    const Resultat r =
-        essai::lancer({.entree = saisie, .dossier = dossier.chemin(), .secondes = 20});
-    personne.reset();
+    const Resultat r = essai::lancer(
+        {.entree = saisie,
+         .avant = d.fichiers,
+         .preparer = [&](const std::string& donnee) { appliquerDroits(droits, donnee); },
+         .utilisateurOrdinaire = droits.commePersonne,
+         .secondes = 20});
     if (droits.commePersonne || !droits.fichiers.empty()) ++avecDroits;
     const std::string ecart = verifierSession(d, droits, saisie, r, responsable);
     ASSERT_EQ(ecart, "") << "graine " << graine << " (MAGASIN_GRAINE=" << graine

@@ -493,31 +493,6 @@ TEST(MotDemesure, LaMemoireResteBornee) {
 
 constexpr uid_t kPersonne = 65534;  // l'utilisateur ordinaire des essais
 
-// Le temps d'un essai, le programme tourne comme `kPersonne`, derrière le
-// lanceur déjà demandé (valgrind) s'il y en a un.
-class CommeUnUtilisateur {
- public:
-  CommeUnUtilisateur() {
-    const char* lanceur = std::getenv("MAGASIN_LANCEUR");
-    if (lanceur != nullptr) ancien_ = lanceur;
-    const std::string nouveau =
-        "setpriv --reuid=65534 --regid=65534 --clear-groups " + ancien_.value_or("");
-    ::setenv("MAGASIN_LANCEUR", nouveau.c_str(), 1);
-  }
-  ~CommeUnUtilisateur() {
-    if (ancien_) {
-      ::setenv("MAGASIN_LANCEUR", ancien_->c_str(), 1);
-    } else {
-      ::unsetenv("MAGASIN_LANCEUR");
-    }
-  }
-  CommeUnUtilisateur(const CommeUnUtilisateur&) = delete;
-  CommeUnUtilisateur& operator=(const CommeUnUtilisateur&) = delete;
-
- private:
-  std::optional<std::string> ancien_;
-};
-
 // Sous strace, le n-ième fsync du programme échoue (EIO).
 class FsyncRate {
  public:
@@ -599,11 +574,8 @@ TEST(Verrou, UnDossierQuiNePeutEtreVerrouilleRefuseLaSession) {
     const std::string verrouille = cas.parUnLien ? ailleurs : racine + "/donnee";
     ASSERT_EQ(::chown((racine + "/donnee").c_str(), kPersonne, kPersonne), 0);
     ASSERT_EQ(::chmod(verrouille.c_str(), 0300), 0);
-    Resultat resultat;
-    {
-      const CommeUnUtilisateur personne;
-      resultat = essai::lancer({.entree = "1\nmagasin\n8\n4\n12\n", .dossier = racine});
-    }
+    const Resultat resultat = essai::lancer(
+        {.entree = "1\nmagasin\n8\n4\n12\n", .dossier = racine, .utilisateurOrdinaire = true});
     ASSERT_EQ(::chmod(verrouille.c_str(), 0755), 0);
     EXPECT_EQ(resultat.statut, 0) << cas.nom;
     EXPECT_EQ(
@@ -613,7 +585,7 @@ TEST(Verrou, UnDossierQuiNePeutEtreVerrouilleRefuseLaSession) {
     EXPECT_EQ(essai::visible(resultat.erreur),
               essai::visible(verrouImpossible(enCause, "Permission denied")))
         << cas.nom;
-    essai::verifierFichiers(avant, essai::lireDossier(racine + "/donnee"));
+    essai::verifierFichiers(avant, essai::lireDossier(racine + "/donnee").fichiers);
     EXPECT_EQ(essai::lireFichier(ailleurs + "client.txt").value_or("<absent>"),
               cas.parUnLien ? kDonnees.at("client.txt") : "<absent>")
         << cas.nom;
@@ -639,7 +611,7 @@ TEST(Verrou, UnLienVersLesDonneesDUnAutreDossierLesVerrouilleAussi) {
              }},
         b);
     essai::Execution premiere({.entree = "2\n1\n0\n100\n100\n3\n101\n2\n"}, premiereDansA ? a : b);
-    ASSERT_TRUE(premiere.pomper(300));
+    ASSERT_TRUE(premiere.attendre({essai::kVousChoisissez}));
     const Resultat seconde = essai::lancer(
         {.entree = "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", .dossier = premiereDansA ? b : a});
     EXPECT_EQ(seconde.statut, 0);
@@ -712,7 +684,7 @@ void verifierChangement(const ChangementDAilleurs& cas) {
   const std::string donnee = dossier.chemin() + "/donnee";
   if (cas.avant.count("client.txt") != 0) ::chmod((donnee + "/client.txt").c_str(), 0640);
   essai::Execution session({.entree = cas.entree}, dossier.chemin());
-  ASSERT_TRUE(session.pomper(300)) << cas.nom;
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez})) << cas.nom;
   cas.changer(donnee);
   session.fermerEntree();
   const Resultat resultat = session.recolter();
@@ -845,7 +817,7 @@ TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
   essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
   const std::string donnee = dossier.chemin() + "/donnee";
   essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
-  ASSERT_TRUE(session.pomper(300));
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
   ajouterA(donnee + "/client.txt", "9 1.00 0\n");
   // Les noms que la session pourrait prendre dans les secondes qui viennent.
   Fichiers plantees;
@@ -893,13 +865,9 @@ TEST(LectureSeule, UnFichierQuiNePeutEtreEcritEstLaisse) {
         ASSERT_EQ(::chown((donnee + "/" + nom).c_str(), kPersonne, kPersonne), 0);
       }
     }
-    Resultat resultat;
-    {
-      std::optional<CommeUnUtilisateur> personne;
-      if (cas.commePersonne) personne.emplace();
-      resultat = essai::lancer(
-          {.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n", .dossier = dossier.chemin()});
-    }
+    const Resultat resultat = essai::lancer({.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n",
+                                             .dossier = dossier.chemin(),
+                                             .utilisateurOrdinaire = cas.commePersonne});
     EXPECT_EQ(essai::visible(resultat.erreur),
               essai::visible(lectureSeule("donnee/articles.txt", "du catalogue")))
         << cas.nom;
@@ -1010,7 +978,7 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   const Resultat resultat = essai::lancer({.entree = "2\n1\n0\n5\n5\n9\n0\n", .dossier = racine});
   EXPECT_EQ(resultat.statut, 0);
   EXPECT_EQ(resultat.erreur, "");
-  const Fichiers restes = essai::lireDossier(ailleurs);
+  const Fichiers restes = essai::lireDossier(ailleurs).fichiers;
   const Fichiers attendus = {
       {".client.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"},
       {".registre.txt.sauvegarde-magasin-Autre1", "à quelqu'un\n"},
@@ -1032,12 +1000,11 @@ const std::vector<Cas> kEpingles = {
      .entree = "1\nmagasin\n12\n",
      .sortie = kConnecte + kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir,
      .erreur = essai::arretDeLecture("donnee/articles.txt", 1) + essai::kCatalogueNonReecrit,
-     .regler =
-         [](Lancement& l) {
-           l.preparer = [](const std::string& donnee) {
-             EXPECT_EQ(::symlink("/proc/self/mem", (donnee + "/articles.txt").c_str()), 0);
-           };
-         }},
+     .lancement = {.preparer =
+                       [](const std::string& donnee) {
+                         EXPECT_EQ(::symlink("/proc/self/mem", (donnee + "/articles.txt").c_str()),
+                                   0);
+                       }}},
     {.nom = "un_octet_nul_dans_le_mot_de_passe_le_rend_illisible",
      .avant =
          [] {
