@@ -559,7 +559,7 @@ TEST(Verrou, UnDossierQuiNePeutEtreVerrouilleRefuseLaSession) {
   for (const auto& cas : table) {
     const essai::DossierTemporaire dossier;
     ouvrirATous(dossier);
-    const std::string racine = dossier.chemin();
+    const std::string& racine = dossier.chemin();
     const std::string ailleurs = racine + "/ailleurs/";
     Fichiers avant = kDonnees;
     if (cas.parUnLien) avant.erase("client.txt");
@@ -955,7 +955,7 @@ TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
 // pas un fichier ordinaire de l'utilisateur.
 TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   const essai::DossierTemporaire dossier;
-  const std::string racine = dossier.chemin();
+  const std::string& racine = dossier.chemin();
   const std::string ailleurs = racine + "/ailleurs/";
   ASSERT_EQ(::mkdir(ailleurs.c_str(), 0755), 0);
   essai::ecrireFichier(ailleurs + "registre.txt", kDonnees.at("client.txt"));

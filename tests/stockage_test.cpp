@@ -144,7 +144,7 @@ TEST(CompteurDeLignes, CompteSurSoixanteQuatreBitsEtDistingueLaFin) {
     fichier::Source source(flux, cas.premiere);
     const enregistrements::Lus lus =
         enregistrements::lireEnregistrements(source, TAILLE_MAX, colonnes);
-    std::fclose(flux);
+    (void)std::fclose(flux);
     EXPECT_EQ(lus.jusquAuBout, cas.jusquAuBout) << cas.premiere;
     if (!cas.jusquAuBout) {
       EXPECT_EQ(lus.arret, cas.arret) << cas.premiere;

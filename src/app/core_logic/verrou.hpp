@@ -26,7 +26,7 @@ class Session {
   // lien symbolique, et les garde jusqu'à la destruction. Puis, sous les
   // verrous, efface dans chacun les temporaires qu'une sauvegarde tuée en
   // chemin aurait laissés.
-  explicit Session(const char* dossier);
+  explicit Session(const char* chemin);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
