@@ -492,20 +492,20 @@ TEST(MotDemesure, LaMemoireResteBornee) {
 
 constexpr uid_t kPersonne = 65534;  // l'utilisateur ordinaire des essais
 
-// Sous strace, le n-ième fsync du programme échoue (EIO).
-class FsyncRate {
+// Sous strace, un appel système du programme échoue : `appel` et l'injection,
+// par exemple « fsync », « error=EIO:when=2 ».
+class PanneInjectee {
  public:
-  explicit FsyncRate(int rang) {
+  PanneInjectee(const std::string& appel, const std::string& injection) {
     const std::string lanceur =
-        "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=" +
-        std::to_string(rang);
+        "strace -f -qq -o /dev/null -e trace=" + appel + " -e inject=" + appel + ":" + injection;
     ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
     // LeakSanitizer ne travaille pas sous ptrace.
     const char* options = std::getenv("ASAN_OPTIONS");
     if (options != nullptr) ancien_ = options;
     ::setenv("ASAN_OPTIONS", (ancien_.value_or("") + ":detect_leaks=0").c_str(), 1);
   }
-  ~FsyncRate() {
+  ~PanneInjectee() {
     ::unsetenv("MAGASIN_LANCEUR");
     if (ancien_) {
       ::setenv("ASAN_OPTIONS", ancien_->c_str(), 1);
@@ -513,8 +513,8 @@ class FsyncRate {
       ::unsetenv("ASAN_OPTIONS");
     }
   }
-  FsyncRate(const FsyncRate&) = delete;
-  FsyncRate& operator=(const FsyncRate&) = delete;
+  PanneInjectee(const PanneInjectee&) = delete;
+  PanneInjectee& operator=(const PanneInjectee&) = delete;
 
  private:
   std::optional<std::string> ancien_;
@@ -562,19 +562,25 @@ TEST(Verrou, UnDossierQuiNePeutEtreVerrouilleRefuseLaSession) {
     const std::string ailleurs = racine + "/ailleurs/";
     Fichiers avant = kDonnees;
     if (cas.parUnLien) avant.erase("client.txt");
-    essai::preparerDossier({.avant = avant}, racine);
     ASSERT_EQ(::mkdir(ailleurs.c_str(), 0755), 0);
-    if (cas.parUnLien) {
-      essai::ecrireFichier(ailleurs + "client.txt", kDonnees.at("client.txt"));
-      ASSERT_EQ(
-          ::symlink((ailleurs + "client.txt").c_str(), (racine + "/donnee/client.txt").c_str()), 0);
-    }
     const std::string enCause = cas.parUnLien ? ailleurs : std::string("donnee/");
     const std::string verrouille = cas.parUnLien ? ailleurs : racine + "/donnee";
-    ASSERT_EQ(::chown((racine + "/donnee").c_str(), kPersonne, kPersonne), 0);
-    ASSERT_EQ(::chmod(verrouille.c_str(), 0300), 0);
-    const Resultat resultat = essai::lancer(
-        {.entree = "1\nmagasin\n8\n4\n12\n", .dossier = racine, .utilisateurOrdinaire = true});
+    if (cas.parUnLien) essai::ecrireFichier(ailleurs + "client.txt", kDonnees.at("client.txt"));
+    const Lancement lancement{.entree = "1\nmagasin\n8\n4\n12\n",
+                              .avant = avant,
+                              .preparer =
+                                  [&](const std::string& donnee) {
+                                    if (cas.parUnLien) {
+                                      EXPECT_EQ(::symlink((ailleurs + "client.txt").c_str(),
+                                                          (donnee + "/client.txt").c_str()),
+                                                0);
+                                    }
+                                    EXPECT_EQ(::chmod(verrouille.c_str(), 0300), 0);
+                                  },
+                              .dossier = racine,
+                              .utilisateurOrdinaire = true};
+    essai::preparerDossier(lancement, racine);
+    const Resultat resultat = essai::lancer(lancement);
     ASSERT_EQ(::chmod(verrouille.c_str(), 0755), 0);
     EXPECT_EQ(resultat.statut, 0) << cas.nom;
     EXPECT_EQ(
@@ -589,6 +595,21 @@ TEST(Verrou, UnDossierQuiNePeutEtreVerrouilleRefuseLaSession) {
               cas.parUnLien ? kDonnees.at("client.txt") : "<absent>")
         << cas.nom;
   }
+}
+
+// Un verrou que le système refuse (ENOLCK, sur certains systèmes de fichiers
+// en réseau) ne laisse pas tourner la session sans lui.
+TEST(Verrou, UnVerrouRefuseParLeSystemeRefuseLaSession) {
+  Resultat resultat;
+  {
+    const PanneInjectee panne("flock", "error=ENOLCK");
+    resultat = essai::lancer({.entree = "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", .avant = kDonnees});
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(essai::visible(resultat.sortie), essai::visible(kClient));
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(verrouImpossible("donnee/", "No locks available")));
+  essai::verifierFichiers(kDonnees, resultat.apres);
 }
 
 // b/donnee/client.txt est un lien vers a/donnee/client.txt : une session dans
@@ -855,18 +876,20 @@ TEST(LectureSeule, UnFichierQuiNePeutEtreEcritEstLaisse) {
   for (const auto& cas : table) {
     const essai::DossierTemporaire dossier;
     ouvrirATous(dossier);
-    essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
-    const std::string donnee = dossier.chemin() + "/donnee";
-    ASSERT_EQ(::chmod(donnee.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod((donnee + "/articles.txt").c_str(), cas.droits), 0);
-    if (cas.commePersonne) {
-      for (const char* nom : {"client.txt", "mdp.txt"}) {
-        ASSERT_EQ(::chown((donnee + "/" + nom).c_str(), kPersonne, kPersonne), 0);
-      }
-    }
-    const Resultat resultat = essai::lancer({.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n",
-                                             .dossier = dossier.chemin(),
-                                             .utilisateurOrdinaire = cas.commePersonne});
+    // Le dossier est ouvert à tous, le fichier reste à root.
+    const Lancement lancement{.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n",
+                              .avant = kDonnees,
+                              .preparer =
+                                  [&](const std::string& donnee) {
+                                    const std::string articles = donnee + "/articles.txt";
+                                    EXPECT_EQ(::chmod(donnee.c_str(), 0777), 0);
+                                    EXPECT_EQ(::chown(articles.c_str(), 0, 0), 0);
+                                    EXPECT_EQ(::chmod(articles.c_str(), cas.droits), 0);
+                                  },
+                              .dossier = dossier.chemin(),
+                              .utilisateurOrdinaire = cas.commePersonne};
+    essai::preparerDossier(lancement, dossier.chemin());
+    const Resultat resultat = essai::lancer(lancement);
     EXPECT_EQ(essai::visible(resultat.erreur),
               essai::visible(lectureSeule("donnee/articles.txt", "du catalogue")))
         << cas.nom;
@@ -907,7 +930,7 @@ TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
   for (const auto& cas : table) {
     Resultat resultat;
     {
-      const FsyncRate panne(cas.rang);
+      const PanneInjectee panne("fsync", "error=EIO:when=" + std::to_string(cas.rang));
       resultat =
           essai::lancer({.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n", .avant = kDonnees});
     }
@@ -937,7 +960,7 @@ TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
   for (const auto& cas : table) {
     Resultat resultat;
     {
-      const FsyncRate panne(cas.rang);
+      const PanneInjectee panne("fsync", "error=EIO:when=" + std::to_string(cas.rang));
       resultat = essai::lancer(
           {.entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n", .avant = kDonnees});
     }

@@ -150,6 +150,7 @@ Session::Session(const char* chemin) {
   int erreur = ouvrir(chemin, dossiers[0]);
   // Sans dossier, il n'y a rien à garder.
   if (erreur == ENOENT) return;
+  dossiers[0].chemin = enCause;
   for (const char* donnee : kFichiers) dossiers[0].fichiers.emplace_back(nomSansDossier(donnee));
   if (erreur == 0) erreur = rassembler(dossiers, enCause);
   if (erreur == 0) erreur = verrouiller(dossiers, enCause);
