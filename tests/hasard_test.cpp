@@ -447,10 +447,10 @@ std::optional<std::uint64_t> variable(const char* nom) {
 constexpr int kGraines = 60;
 
 // Parts minimales, en %, des sessions qui passent la connexion (responsable) ou
-// la mise en place (client). Les graines jouées ici en passent 67 % et 58 %, droits tirés compris ;
-// sur les 2000 premières de chaque interface, avant les droits tirés, la part la plus basse de 60
-// graines consécutives est de 53 % et 40 %. Une étape qui ne passe jamais
-// échoue, un tirage moins heureux non.
+// la mise en place (client). Les graines jouées ici en passent 67 % et 58 %,
+// droits tirés compris ; sur les 2000 premières de chaque interface, avant les
+// droits tirés, la part la plus basse de 60 graines consécutives était de 53 %
+// et 40 %. Une étape qui ne passe jamais échoue, un tirage moins heureux non.
 constexpr int kPartConnexion = 40;
 constexpr int kPartMiseEnPlace = 30;
 

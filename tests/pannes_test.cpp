@@ -490,7 +490,6 @@ TEST(MotDemesure, LaMemoireResteBornee) {
 
 // --- Rien ne se perd : verrou sans faille, changements d'ailleurs, disque ------
 
-constexpr uid_t kPersonne = 65534;  // l'utilisateur ordinaire des essais
 
 // Sous strace, un appel système du programme échoue : `appel` et l'injection,
 // par exemple « fsync », « error=EIO:when=2 ».
@@ -543,7 +542,7 @@ std::string changeAilleurs(const std::string& chemin, const std::string& table,
          table + " sont gardés dans " + copie + ".\033[0m\n";
 }
 
-// Un dossier de travail que `kPersonne` peut traverser.
+// Un dossier de travail que l'utilisateur ordinaire peut traverser.
 void ouvrirATous(const essai::DossierTemporaire& dossier) {
   ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0755), 0);
 }
