@@ -490,7 +490,6 @@ TEST(MotDemesure, LaMemoireResteBornee) {
 
 // --- Rien ne se perd : verrou sans faille, changements d'ailleurs, disque ------
 
-
 // Sous strace, un appel système du programme échoue : `appel` et l'injection,
 // par exemple « fsync », « error=EIO:when=2 ».
 class PanneInjectee {
