@@ -180,7 +180,8 @@ Contenu lireDossier(const std::string& dossier) {
     } else if (S_ISLNK(etat.st_mode)) {
       char cible[4096] = {};
       const ssize_t taille = ::readlink(chemin.c_str(), cible, sizeof cible - 1);
-      contenu.autres[nom] = "lien vers " + std::string(cible, taille > 0 ? taille : 0);
+      contenu.autres[nom] =
+          "lien vers " + std::string(cible, static_cast<std::size_t>(std::max<ssize_t>(taille, 0)));
     } else if (S_ISFIFO(etat.st_mode)) {
       contenu.autres[nom] = "tube";
     } else {
