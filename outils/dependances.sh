@@ -44,7 +44,12 @@ verifier() {
   commande g++ g++
   commande make make
   case "$besoin" in
-    essais) googletest ;;
+    essais)
+      googletest
+      # Les pannes du disque s'injectent par strace ; setpriv joue l'utilisateur ordinaire.
+      commande strace strace
+      commande setpriv util-linux
+      ;;
     paquet) commande dpkg-shlibdeps dpkg-dev ;;
     lint)
       commande clang-tidy clang-tidy
