@@ -1,15 +1,21 @@
 #include "app/console/console_sortie.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "app/console/console_signaux.hpp"
 
 namespace console {
 namespace {
@@ -110,6 +116,49 @@ void ajouterReel(Tampon& tampon, double valeur, int precision) {
   tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
 }
 
+timespec maintenant() {
+  timespec t{};
+  (void)::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+// Le temps qui reste jusqu'à `fin`, nul s'il est passé.
+timespec resteAvant(const timespec& fin) {
+  const timespec t = maintenant();
+  long long ns = (static_cast<long long>(fin.tv_sec) - t.tv_sec) * 1'000'000'000LL +
+                 (fin.tv_nsec - t.tv_nsec);
+  if (ns < 0) ns = 0;
+  return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+}
+
+// Après un signal de fin, ce qui reste à écrire a une seconde, en tout, pour
+// partir : une sortie que personne ne lit ne retient pas la fin de la session.
+constexpr time_t kSecondesApresSignal = 1;
+timespec limiteApresSignal{};
+bool limitee = false;
+
+// Vrai quand le descripteur peut prendre des octets (ou rendra son erreur) ;
+// faux quand la limite d'après un signal de fin est passée.
+bool attendreLaPlace(int descripteur) {
+  for (;;) {
+    if (!limitee && signaux::finDemandee()) {
+      limiteApresSignal = maintenant();
+      limiteApresSignal.tv_sec += kSecondesApresSignal;
+      limitee = true;
+    }
+    const timespec reste = resteAvant(limiteApresSignal);
+    switch (signaux::attendre(descripteur, POLLOUT, limitee ? &reste : nullptr)) {
+      case signaux::Attente::prete:
+      case signaux::Attente::echec:
+        return true;
+      case signaux::Attente::delaiEcoule:
+        return false;
+      case signaux::Attente::interrompue:
+        break;
+    }
+  }
+}
+
 [[noreturn]] void formatInconnu(std::string_view format) {
   (void)std::fprintf(stderr, "format non pris en charge : %.*s\n", static_cast<int>(format.size()),
                      format.data());
@@ -160,7 +209,11 @@ void vider() { tamponSortie.envoyer(); }
 void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
   const int descripteur = flux == Flux::sortie ? STDOUT_FILENO : STDERR_FILENO;
   while (!octets.empty()) {
-    const ssize_t ecrits = ::write(descripteur, octets.data(), octets.size());
+    if (!attendreLaPlace(descripteur)) return;
+    // Pas plus que PIPE_BUF : un tube qui a de la place les prend sans attendre.
+    const std::size_t morceau = std::min<std::size_t>(octets.size(), PIPE_BUF);
+    const ssize_t ecrits = signaux::ecrire(descripteur, octets.data(), morceau);
+    if (ecrits < 0 && errno == EINTR) continue;
     // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
     if (ecrits < 0) return;
     octets.remove_prefix(static_cast<std::size_t>(ecrits));
