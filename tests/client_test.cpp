@@ -26,19 +26,18 @@ using essai::Cas;
 
 // --- Morceaux des sorties attendues ------------------------------------------
 
-const std::string kDebut = essai::kChoixInterface + "Vous avez choisi l'interface client.\n";
-const char* const kNumero = "Veuillez saisir votre numéro de client : ";
-const char* const kQuestionBudget =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
-const char* const kInviteBudget = "Entrez le budget à ne pas dépasser : ";
-const char* const kVolume = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
-const char* const kCharge = "Veuillez saisir la charge maximale autorisée (en kg) : ";
+const std::string& kDebut = essai::kInterfaceClient;
+const std::string& kNumero = essai::kInviteNumeroClient;
+const std::string& kQuestionBudget = essai::kQuestionBudget;
+const std::string& kInviteBudget = essai::kInviteBudget;
+const std::string& kVolume = essai::kInviteVolume;
+const std::string& kCharge = essai::kInviteCharge;
 
-const std::string kSansBudget = kDebut + kNumero + kQuestionBudget + kVolume + kCharge;
+const std::string& kSansBudget = essai::kMiseEnPlaceSansBudget;
 const std::string kAvecBudget =
     kDebut + kNumero + kQuestionBudget + kInviteBudget + kVolume + kCharge;
 
-const std::string kMenu = essai::kMenuClient + "Vous choisissez: ";
+const std::string kMenu = essai::kMenuClient + essai::kVousChoisissez;
 
 const char* const kInvitesAjout = "Entrez la référence de l'article : Entrez la quantité : ";
 const char* const kInviteSuppression = "Entrez la référence de l'article à supprimer : ";
@@ -49,7 +48,7 @@ const char* const kQuestionCagnotte =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 const char* const kInviteMontant = "Entrez le montant à déduire de votre cagnotte : ";
 const char* const kDeduit = "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n";
-const char* const kAuRevoir = "Au revoir !\n";
+const std::string& kAuRevoir = essai::kAuRevoir;
 const std::string kPasAssez =
     "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n";
 
