@@ -23,7 +23,12 @@ class Terminal {
   // `utilisateurOrdinaire` et `secondes` (le temps permis de chaque attente).
   // Avec `sortieDansUnFichier`, seule l'entrée est le terminal : la sortie
   // standard va dans un fichier du dossier de travail (voir sortieEcrite).
-  explicit Terminal(const Lancement& lancement, bool sortieDansUnFichier = false);
+  // Avec Lanceur::shell, c'est bash (interactif, contrôle des tâches, invite
+  // "$ ") qui tient le terminal, dans le dossier de travail : l'essai y lance
+  // le programme (programme()), Ctrl-Z et fg compris.
+  enum class Lanceur { programme, shell };
+  explicit Terminal(const Lancement& lancement, bool sortieDansUnFichier = false,
+                    Lanceur lanceur = Lanceur::programme);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
