@@ -44,7 +44,12 @@ verifier() {
   commande g++ g++
   commande make make
   case "$besoin" in
-    essais) googletest ;;
+    essais)
+      googletest
+      # Ctrl-Z et fg sous les deux shells de job control de Debian.
+      commande bash bash
+      commande dash dash
+      ;;
     paquet) commande dpkg-shlibdeps dpkg-dev ;;
     lint)
       commande clang-tidy clang-tidy

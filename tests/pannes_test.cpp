@@ -322,10 +322,9 @@ CAS_DE_TABLE(Signaux, Pannes, kSignaux);
 // chez le responsable. SIGPIPE et SIGXFSZ envoyés par un autre programme en
 // sont : seuls ceux que le noyau envoie après une écriture ratée ne comptent pas.
 TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
-  const std::vector<int> signaux = {SIGQUIT, SIGUSR1,   SIGUSR2,      SIGALRM, SIGVTALRM,
-                                    SIGPROF, SIGXCPU,   SIGPWR,       SIGIO,   SIGSTKFLT,
-                                    SIGPIPE, SIGXFSZ,   SIGRTMIN,     SIGRTMAX,
-                                    SIGRTMIN + 1};
+  const std::vector<int> signaux = {SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM,
+                                    SIGPROF, SIGXCPU, SIGPWR,   SIGIO,    SIGSTKFLT,
+                                    SIGPIPE, SIGXFSZ, SIGRTMIN, SIGRTMAX, SIGRTMIN + 1};
   const struct {
     const char* entree;
     const std::string& affiche;
@@ -380,7 +379,8 @@ TEST(Signal, IgnoreAuLancementIlResteIgnore) {
   const Resultat attendu = essai::lancer({.entree = entree + "1\n", .avant = kDonnees});
   const std::string fin = kSauvegardes + kAuRevoir;
   ASSERT_TRUE(attendu.sortie.ends_with(fin)) << essai::visible(attendu.sortie);
-  const std::string auMenuApresLaListe = attendu.sortie.substr(0, attendu.sortie.size() - fin.size());
+  const std::string auMenuApresLaListe =
+      attendu.sortie.substr(0, attendu.sortie.size() - fin.size());
   for (const int numero : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1}) {
     const essai::DossierTemporaire dossier;
     const Lancement lancement = {.entree = entree, .avant = kDonnees, .ignores = {numero}};
@@ -414,10 +414,14 @@ TEST(Signal, UneSortieQuePersonneNeLitNeRetientPasLaFin) {
     Lancement reglage;
     Fichiers apres;
   } cas[] = {
-      {"le client ajouté est enregistré", SIGTERM, {},
+      {"le client ajouté est enregistré",
+       SIGTERM,
+       {},
        avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n")},
-      {"la sauvegarde ratée le dit dans le même tube", SIGHUP,
-       {.fluxMeles = true, .limiteFichierNulle = true}, kDonnees},
+      {"la sauvegarde ratée le dit dans le même tube",
+       SIGHUP,
+       {.fluxMeles = true, .limiteFichierNulle = true},
+       kDonnees},
   };
   for (const auto& [quoi, numero, reglage, apres] : cas) {
     Lancement lancement = reglage;

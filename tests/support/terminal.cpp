@@ -39,13 +39,19 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier, Lanceur
       if (fichier < 0 || ::dup2(fichier, STDOUT_FILENO) < 0) ::_exit(127);
       ::close(fichier);
     }
-    if (lanceur == Lanceur::shell) {
-      // Un shell interactif qui ne lit rien de l'utilisateur ni n'écrit d'historique,
-      // sans readline : il lit ses commandes avec l'écho du terminal.
-      (void)::setenv("PS1", "$ ", 1);
+    // Un shell interactif qui ne lit rien de l'utilisateur ni n'écrit
+    // d'historique, sans édition de ligne : il lit ses commandes avec l'écho du
+    // terminal.
+    (void)::setenv("PS1", "$ ", 1);
+    (void)::unsetenv("ENV");
+    if (lanceur == Lanceur::bash) {
       (void)::setenv("HISTFILE", "/dev/null", 1);
-      ::execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
-              static_cast<char*>(nullptr));
+      ::execlp("bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (lanceur == Lanceur::dash) {
+      ::execlp("dash", "dash", "-i", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     const std::string chemin = programme();

@@ -23,10 +23,12 @@ class Terminal {
   // `utilisateurOrdinaire` et `secondes` (le temps permis de chaque attente).
   // Avec `sortieDansUnFichier`, seule l'entrée est le terminal : la sortie
   // standard va dans un fichier du dossier de travail (voir sortieEcrite).
-  // Avec Lanceur::shell, c'est bash (interactif, contrôle des tâches, invite
-  // "$ ") qui tient le terminal, dans le dossier de travail : l'essai y lance
-  // le programme (programme()), Ctrl-Z et fg compris.
-  enum class Lanceur { programme, shell };
+  // Avec Lanceur::bash ou Lanceur::dash, c'est ce shell (interactif, contrôle
+  // des tâches, invite "$ ") qui tient le terminal, dans le dossier de
+  // travail : l'essai y lance le programme (programme()), Ctrl-Z et fg compris.
+  // bash rend au terminal ses propres réglages quand une tâche s'arrête, dash
+  // le laisse tel que la tâche l'a mis.
+  enum class Lanceur { programme, bash, dash };
   explicit Terminal(const Lancement& lancement, bool sortieDansUnFichier = false,
                     Lanceur lanceur = Lanceur::programme);
   ~Terminal();

@@ -35,7 +35,7 @@ extern "C" void noterReprise(int /*numero*/) { repriseVue = 1; }
 // Signaux dont l'action par défaut finit le programme, hors fautes du
 // programme ; les signaux temps réel s'y ajoutent.
 constexpr std::array kSignauxDeFin = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,   SIGUSR2,
     SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT,
 };
 

@@ -125,8 +125,8 @@ timespec maintenant() {
 // Le temps qui reste jusqu'à `fin`, nul s'il est passé.
 timespec resteAvant(const timespec& fin) {
   const timespec t = maintenant();
-  long long ns = (static_cast<long long>(fin.tv_sec) - t.tv_sec) * 1'000'000'000LL +
-                 (fin.tv_nsec - t.tv_nsec);
+  long long ns =
+      (static_cast<long long>(fin.tv_sec) - t.tv_sec) * 1'000'000'000LL + (fin.tv_nsec - t.tv_nsec);
   if (ns < 0) ns = 0;
   return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
 }
