@@ -1,6 +1,7 @@
 #include "app/console/console_sortie.hpp"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "app/console/console_signaux.hpp"
 
@@ -159,6 +161,20 @@ bool attendreLaPlace(int descripteur) {
   }
 }
 
+// Un fichier ordinaire prend tout sans faire attendre ; un tube, un terminal
+// ou une prise peuvent faire attendre sans fin, le temps qu'on les lise.
+enum class Genre { fichier, tube, autre };
+
+Genre genreDe(int descripteur) {
+  struct stat etat {};
+  if (::fstat(descripteur, &etat) != 0) return Genre::autre;
+  if (S_ISREG(etat.st_mode)) return Genre::fichier;
+  return S_ISFIFO(etat.st_mode) ? Genre::tube : Genre::autre;
+}
+
+// Celui de la sortie et celui de l'erreur, vus au premier envoi.
+std::array<std::optional<Genre>, 2> genres;
+
 [[noreturn]] void formatInconnu(std::string_view format) {
   (void)std::fprintf(stderr, "format non pris en charge : %.*s\n", static_cast<int>(format.size()),
                      format.data());
@@ -208,11 +224,20 @@ void vider() { tamponSortie.envoyer(); }
 
 void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
   const int descripteur = flux == Flux::sortie ? STDOUT_FILENO : STDERR_FILENO;
+  std::optional<Genre>& genre = genres[flux == Flux::sortie ? 0 : 1];
+  if (!genre) genre = genreDe(descripteur);
   while (!octets.empty()) {
-    if (!attendreLaPlace(descripteur)) return;
-    // Pas plus que PIPE_BUF : un tube qui a de la place les prend sans attendre.
-    const std::size_t morceau = std::min<std::size_t>(octets.size(), PIPE_BUF);
-    const ssize_t ecrits = signaux::ecrire(descripteur, octets.data(), morceau);
+    ssize_t ecrits = 0;
+    if (*genre == Genre::fichier) {
+      ecrits = ::write(descripteur, octets.data(), octets.size());
+    } else {
+      if (!attendreLaPlace(descripteur)) return;
+      // Pas plus que PIPE_BUF dans un tube : s'il a de la place, il les prend
+      // sans attendre.
+      const std::size_t morceau =
+          *genre == Genre::tube ? std::min<std::size_t>(octets.size(), PIPE_BUF) : octets.size();
+      ecrits = signaux::ecrire(descripteur, octets.data(), morceau);
+    }
     if (ecrits < 0 && errno == EINTR) continue;
     // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
     if (ecrits < 0) return;
