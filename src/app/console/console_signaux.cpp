@@ -39,18 +39,17 @@ constexpr std::array kSignauxDeFin = {
     SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT,
 };
 
-// Vrai si le signal est désormais noté par le gestionnaire.
-bool intercepterUn(int numero, sigset_t& bloques) {
+// Un signal que le système refuse d'intercepter reste tel qu'il est.
+void intercepterUn(int numero, sigset_t& bloques) {
   struct sigaction action {};
   // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
-  if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return false;
+  if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
   action.sa_sigaction = noterSignalDeFin;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_SIGINFO;  // sans SA_RESTART : l'attente doit s'interrompre
-  if (::sigaction(numero, &action, nullptr) != 0) return false;
+  if (::sigaction(numero, &action, nullptr) != 0) return;
   sigaddset(&bloques, numero);
   sigdelset(&masqueDAttente, numero);
-  return true;
 }
 
 // --- Écho coupé et Ctrl-Z ------------------------------------------------------
@@ -121,8 +120,8 @@ void intercepter() {
   sigset_t bloques;
   sigemptyset(&bloques);
   (void)::sigprocmask(SIG_BLOCK, nullptr, &masqueDAttente);
-  for (const int numero : kSignauxDeFin) (void)intercepterUn(numero, bloques);
-  for (int numero = SIGRTMIN; numero <= SIGRTMAX; ++numero) (void)intercepterUn(numero, bloques);
+  for (const int numero : kSignauxDeFin) intercepterUn(numero, bloques);
+  for (int numero = SIGRTMIN; numero <= SIGRTMAX; ++numero) intercepterUn(numero, bloques);
   (void)::sigprocmask(SIG_BLOCK, &bloques, nullptr);
   masquePret = true;
 }
