@@ -39,13 +39,12 @@ const std::string kAvecBudget =
 
 const std::string kMenu = essai::kMenuClient + essai::kVousChoisissez;
 
-const char* const kInvitesAjout = "Entrez la référence de l'article : Entrez la quantité : ";
+const std::string kInvitesAjout = essai::kInviteReference + essai::kInviteQuantite;
 const char* const kInviteSuppression = "Entrez la référence de l'article à supprimer : ";
 const char* const kSupprime = "\033[32mArticle supprimé du panier avec succès.\033[0m\n";
 const char* const kModifiee = "\033[32mQuantité modifiée avec succès.\033[0m\n";
 const char* const kReinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
-const char* const kQuestionCagnotte =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string& kQuestionCagnotte = essai::kQuestionCagnotte;
 const char* const kInviteMontant = "Entrez le montant à déduire de votre cagnotte : ";
 const char* const kDeduit = "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n";
 const std::string& kAuRevoir = essai::kAuRevoir;
@@ -497,6 +496,17 @@ const std::vector<Cas> kCaisse = {
                "Payement effectué.\n" +
                kAuRevoir,
      .apres = donneesApres("7 1.00 1\n", "7 4.00 1\n")},
+    // Un état ni 0 ni 1 : la caisse suit les règles d'une cagnotte active (la
+    // déduction est proposée et faite), mais n'affiche la cagnotte que pour l'état 0.
+    {.nom = "etat_2_deduit_comme_actif_sans_ligne_de_cagnotte",
+     .avant = donnees(),
+     .entree = entreeTrente("9", "20", "1\n1.5\n"),
+     .sortie = avantCaisseTrente("5.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00"}) +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" + kPasAssez +
+               kQuestionCagnotte + kInviteMontant + kDeduit +
+               "Il vous reste 3.50 euros dans votre cagnotte.\n" + kAuRevoir,
+     .apres = donneesApres("9 2.00 2\n", "9 3.50 2\n")},
     {.nom = "suspendu_sans_budget_panier_vide",
      .avant = donnees(),
      .entree = "2\n7\n0\n1\n1\n9\n",
@@ -974,14 +984,5 @@ INSTANTIATE_TEST_SUITE_P(
         CasCaisse{"etat_2_cagnotte_au_dessus_de_l_exces", 30, 20, 15, 2, cagnotteSuffisante},
         CasCaisse{"etat_moins_1_sans_budget", 30, -1, 0, -1, questionGenerale}),
     [](const testing::TestParamInfo<CasCaisse>& cas) { return std::string(cas.param.nom); });
-
-TEST(EtatDeLaCagnotte, ChaqueCoteLitLEtatASaFacon) {
-  EXPECT_TRUE(estActif(0));
-  EXPECT_FALSE(estActif(1));
-  EXPECT_FALSE(estActif(2));  // suspendu pour le responsable…
-  EXPECT_TRUE(estSuspenduALaCaisse(1));
-  EXPECT_FALSE(estSuspenduALaCaisse(2));  // … actif à la caisse
-  EXPECT_FALSE(estSuspenduALaCaisse(0));
-}
 
 }  // namespace

@@ -27,6 +27,8 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier, Lanceur
     : permis_(lancement.secondes) {
   preparerDossier(lancement, dossier_.chemin());
   const std::string sortie = dossier_.chemin() + "/sortie";
+  // Choisi avant le changement d'utilisateur, qui en décide.
+  const std::string chemin = programmeDuLancement(lancement, dossier_.chemin());
   winsize taille{50, 200, 0, 0};
   pid_ = ::forkpty(&maitre_, nullptr, nullptr, &taille);
   if (pid_ < 0) throw std::runtime_error("forkpty impossible");
@@ -54,7 +56,6 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier, Lanceur
       ::execlp("dash", "dash", "-i", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    const std::string chemin = programme();
     ::execl(chemin.c_str(), chemin.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
