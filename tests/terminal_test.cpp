@@ -208,4 +208,26 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
   }
 }
 
+// Arrêté par SIGSTOP, que rien n'intercepte, pendant la saisie masquée : le shell
+// rend l'écho pendant l'arrêt ; à la reprise (SIGCONT), le programme le coupe
+// de nouveau et le mot de passe tapé ensuite ne s'affiche pas.
+TEST(Terminal, RepriseApresSIGSTOPMasqueDeNouveau) {
+  Terminal terminal(kDonnees);
+  ASSERT_TRUE(terminal.jusquAuMotDePasse());
+  ASSERT_FALSE(terminal.echo());
+  terminal.signaler(SIGSTOP);
+  ASSERT_TRUE(terminal.rendreEcho());
+  terminal.signaler(SIGCONT);
+  ASSERT_TRUE(attendreEcho(terminal, false));
+  const std::size_t debut = terminal.position();
+  ASSERT_TRUE(terminal.taper("magasin\n"));
+  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+  const std::string ecran = terminal.ecranDepuis(debut);
+  EXPECT_EQ(ecran.find("magasin"), std::string::npos) << essai::visible(ecran);
+  ASSERT_TRUE(terminal.taper("12\n"));
+  ASSERT_TRUE(terminal.attendre(essai::kAuRevoir));
+  EXPECT_EQ(terminal.attendreLaFin(), 0);
+  EXPECT_TRUE(terminal.echo());
+}
+
 }  // namespace

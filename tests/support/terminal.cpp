@@ -128,6 +128,13 @@ bool Terminal::echo() const {
   return ::tcgetattr(maitre_, &reglage) == 0 && (reglage.c_lflag & ECHO) != 0;
 }
 
+bool Terminal::rendreEcho() const {
+  termios reglage{};
+  if (::tcgetattr(maitre_, &reglage) != 0) return false;
+  reglage.c_lflag |= ECHO;
+  return ::tcsetattr(maitre_, TCSANOW, &reglage) == 0;
+}
+
 void Terminal::signaler(int numero) const { ::kill(pid_, numero); }
 
 std::string Terminal::fichier(const std::string& nom) const {

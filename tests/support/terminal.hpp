@@ -51,6 +51,8 @@ class Terminal {
 
   // Ce que le terminal renvoie de ce qui est tapé : l'écho.
   bool echo() const;
+  // Rend l'écho, comme un shell qui reprend le terminal d'une tâche arrêtée.
+  bool rendreEcho() const;
 
   void signaler(int numero) const;
 
