@@ -49,6 +49,9 @@ verifier() {
       # Les pannes du disque s'injectent par strace ; setpriv joue l'utilisateur ordinaire.
       commande strace strace
       commande setpriv util-linux
+      # Ctrl-Z et fg sous les deux shells de job control de Debian.
+      commande bash bash
+      commande dash dash
       ;;
     paquet) commande dpkg-shlibdeps dpkg-dev ;;
     lint)

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -321,6 +322,134 @@ const std::vector<Cas> kSignaux = {
 };
 
 TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);
+
+// Tout signal dont l'action par défaut finirait le programme, hors fautes du
+// programme, finit la session comme la fin de l'entrée, à une visite comme
+// chez le responsable. SIGPIPE et SIGXFSZ envoyés par un autre programme en
+// sont : seuls ceux que le noyau envoie après une écriture ratée ne comptent pas.
+TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
+  const std::vector<int> signaux = {SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM,
+                                    SIGPROF, SIGXCPU, SIGPWR,   SIGIO,    SIGSTKFLT,
+                                    SIGPIPE, SIGXFSZ, SIGRTMIN, SIGRTMAX, SIGRTMIN + 1};
+  const struct {
+    const char* entree;
+    const std::string& affiche;
+  } attentes[] = {
+      {"1\nmagasin\n8\n4\n", kAuMenuApresAjoutDu4},
+      {"2\n1\n0\n100\n100\n3\n101\n2\n", kAuMenuApresDeux101},
+  };
+  for (const auto& [entree, affiche] : attentes) {
+    const Resultat fin = essai::lancer({.entree = entree, .avant = kDonnees});
+    ASSERT_TRUE(fin.sortie.ends_with(kAuRevoir)) << essai::visible(fin.sortie);
+    for (const int numero : signaux) {
+      const Resultat r = essai::lancer({.entree = entree,
+                                        .avant = kDonnees,
+                                        .interrompre = essai::Interruption{numero, {affiche}}});
+      const std::string quoi = std::string(entree) + ", " + ::strsignal(numero);
+      EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
+      EXPECT_EQ(r.signal, 0) << quoi;
+      EXPECT_EQ(r.statut, 0) << quoi;
+      EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie)) << quoi;
+      EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur)) << quoi;
+      essai::verifierDonnee(fin.apres, r);
+    }
+  }
+}
+
+// Les signaux d'une faute du programme gardent leur action : le programme
+// meurt sans rien enregistrer, comme il le ferait d'une vraie faute.
+TEST(Signal, UneFauteDuProgrammeNEnregistreRien) {
+  for (const int numero : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    const Resultat r =
+        essai::lancer({.entree = "1\nmagasin\n8\n4\n",
+                       .avant = kDonnees,
+                       .interrompre = essai::Interruption{numero, {kAuMenuApresAjoutDu4}}});
+    const std::string quoi = ::strsignal(numero);
+    EXPECT_FALSE(r.attenteManquee) << quoi;
+#ifdef MAGASIN_SANITIZERS
+    // AddressSanitizer prend SIGSEGV, SIGBUS et SIGFPE pour son rapport, puis
+    // sort en échec.
+    EXPECT_TRUE(r.signal == numero || r.statut > 0) << quoi << " : " << r.statut;
+#else
+    EXPECT_EQ(r.signal, numero) << quoi;
+#endif
+    EXPECT_EQ(essai::visible(r.sortie), essai::visible(kAuMenuApresAjoutDu4)) << quoi;
+    essai::verifierDonnee(kDonnees, r);
+  }
+}
+
+// Ignoré au lancement (nohup, tâche de fond d'un shell), un signal le reste :
+// la session continue et répond à ce qui est tapé ensuite.
+TEST(Signal, IgnoreAuLancementIlResteIgnore) {
+  const std::string entree = "1\nmagasin\n8\n4\n";
+  const Resultat attendu = essai::lancer({.entree = entree + "1\n", .avant = kDonnees});
+  const std::string fin = kSauvegardes + kAuRevoir;
+  ASSERT_TRUE(attendu.sortie.ends_with(fin)) << essai::visible(attendu.sortie);
+  const std::string auMenuApresLaListe =
+      attendu.sortie.substr(0, attendu.sortie.size() - fin.size());
+  for (const int numero : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1}) {
+    const essai::DossierTemporaire dossier;
+    const Lancement lancement = {.entree = entree, .avant = kDonnees, .ignores = {numero}};
+    essai::preparerDossier(lancement, dossier.chemin());
+    essai::Execution execution(lancement, dossier.chemin());
+    const std::string quoi = ::strsignal(numero);
+    ASSERT_TRUE(execution.attendre({kAuMenuApresAjoutDu4})) << quoi;
+    execution.signaler(numero);
+    execution.ajouterEntree("1\n");
+    EXPECT_TRUE(execution.attendre({auMenuApresLaListe})) << quoi;
+    execution.fermerEntree();
+    const Resultat r = execution.recolter();
+    EXPECT_EQ(r.statut, 0) << quoi;
+    EXPECT_EQ(essai::visible(r.sortie), essai::visible(attendu.sortie)) << quoi;
+    essai::verifierDonnee(attendu.apres, r);
+  }
+}
+
+// Personne ne lit la sortie (terminal arrêté par Ctrl-S, lecteur figé) : le
+// programme attend de pouvoir écrire, mais un signal l'en sort. Ce qui ne
+// peut pas s'écrire est laissé, la session enregistre et finit, dans un délai
+// bien plus court que le temps permis. Les messages de la sauvegarde, même sur
+// l'erreur standard prise dans le même tube, n'attendent pas non plus.
+TEST(Signal, UneSortieQuePersonneNeLitNeRetientPasLaFin) {
+  // Chaque liste des articles réécrit le menu : bien plus que le tube et le
+  // tampon du programme n'en gardent.
+  const std::string entree = "1\nmagasin\n8\n4\n" + essai::repete("1\n", 300);
+  const struct {
+    const char* quoi;
+    int signal;
+    Lancement reglage;
+    Fichiers apres;
+  } cas[] = {
+      {"le client ajouté est enregistré",
+       SIGTERM,
+       {},
+       avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n")},
+      {"la sauvegarde ratée le dit dans le même tube",
+       SIGHUP,
+       {.fluxMeles = true, .limiteFichierNulle = true},
+       kDonnees},
+  };
+  for (const auto& [quoi, numero, reglage, apres] : cas) {
+    Lancement lancement = reglage;
+    lancement.entree = entree;
+    lancement.avant = kDonnees;
+    const Resultat complet = essai::lancer(lancement);
+    ASSERT_TRUE(complet.sortie.ends_with(kAuRevoir)) << quoi;
+    lancement.sortieJamaisLue = true;
+    lancement.interrompre = essai::Interruption{numero, {.sortiePleine = true}};
+    const Resultat r = essai::lancer(lancement);
+    EXPECT_FALSE(r.attenteManquee) << quoi;
+    EXPECT_FALSE(r.tempsDepasse) << quoi;
+    EXPECT_EQ(r.signal, 0) << quoi;
+    EXPECT_EQ(r.statut, 0) << quoi;
+    // Le tube a gardé le début de la session, tel quel ; le reste est perdu.
+    EXPECT_GT(r.sortie.size(), kAuMenuApresAjoutDu4.size()) << quoi;
+    EXPECT_LT(r.sortie.size(), complet.sortie.size()) << quoi;
+    EXPECT_TRUE(complet.sortie.starts_with(r.sortie)) << quoi;
+    EXPECT_EQ(r.erreur, "") << quoi;
+    essai::verifierDonnee(apres, r);
+  }
+}
 
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
