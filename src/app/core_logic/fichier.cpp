@@ -194,9 +194,10 @@ Remplacement::Remplacement(const char* chemin, Droits droits) {
   struct stat ancien {};
   const bool existe = ::stat(cible_, &ancien) == 0 && S_ISREG(ancien.st_mode);
   // Ailleurs qu'en root, rendre le fichier à un autre propriétaire est refusé :
-  // il revient alors à celui qui le réécrit, comme avec tout éditeur.
+  // il revient alors à celui qui le réécrit, comme avec tout éditeur. Ce refus
+  // n'est donc pas une erreur.
   if (existe && (ancien.st_uid != ::geteuid() || ancien.st_gid != ::getegid())) {
-    (void)::fchown(descripteur, ancien.st_uid, ancien.st_gid);
+    [[maybe_unused]] const int rendu = ::fchown(descripteur, ancien.st_uid, ancien.st_gid);
   }
   mode_t mode = 0600;
   if (droits == Droits::conserver) mode = existe ? (ancien.st_mode & 07777) : droitsParDefaut();
