@@ -2,6 +2,7 @@
 // le programme n'attende, erreurs et invites arrivent dans l'ordre, avec les
 // couleurs attendues.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/ecrans.hpp"
 #include "support/execution.hpp"
 
 namespace {
@@ -30,7 +32,9 @@ std::string commeAffiche(const std::string& texte) {
 
 class Terminal {
  public:
-  explicit Terminal(const essai::Fichiers& donnees) {
+  // `sortieDansUnFichier` : l'entrée et l'erreur restent sur le terminal, la
+  // sortie standard va dans un fichier, comme « magasin > sortie ».
+  explicit Terminal(const essai::Fichiers& donnees, bool sortieDansUnFichier = false) {
     const std::string donnee = dossier_.chemin() + "/donnee";
     ::mkdir(donnee.c_str(), 0755);
     for (const auto& [nom, contenu] : donnees) essai::ecrireFichier(donnee + "/" + nom, contenu);
@@ -40,6 +44,11 @@ class Terminal {
       // Un lancement ordinaire : ctest lancé en tâche de fond ignore SIGINT.
       for (const int numero : {SIGHUP, SIGINT, SIGTERM}) (void)::signal(numero, SIG_DFL);
       if (::chdir(dossier_.chemin().c_str()) != 0) ::_exit(127);
+      if (sortieDansUnFichier) {
+        const int fichier = ::open("sortie", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fichier < 0 || ::dup2(fichier, STDOUT_FILENO) < 0) ::_exit(127);
+        ::close(fichier);
+      }
       const std::string programme = essai::programme();
       ::execl(programme.c_str(), programme.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -103,7 +112,25 @@ class Terminal {
     return ::tcgetattr(maitre_, &reglage) == 0 && (reglage.c_lflag & ECHO) != 0;
   }
 
+  // Attend que le programme mette l'écho dans l'état voulu, en lisant ce qu'il
+  // écrit entre-temps.
+  ::testing::AssertionResult attendreEcho(bool voulu) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (echo() != voulu) {
+      if (std::chrono::steady_clock::now() > limite) {
+        return ::testing::AssertionFailure() << "l'écho n'est jamais devenu " << voulu;
+      }
+      lire(10);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   void signaler(int numero) const { ::kill(pid_, numero); }
+
+  // Ce que le programme a écrit sur sa sortie standard, quand elle va dans un fichier.
+  std::string sortie() const {
+    return essai::lireFichier(dossier_.chemin() + "/sortie").value_or("<absent>");
+  }
 
   std::string fichier(const std::string& nom) const {
     return essai::lireFichier(dossier_.chemin() + "/donnee/" + nom).value_or("<absent>");
@@ -213,6 +240,29 @@ TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
   ASSERT_TRUE(terminal.taper("12\n"));
   ASSERT_TRUE(terminal.attendre("Au revoir !\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
+}
+
+// Saisie sur le terminal, sortie dans un fichier : le retour à la ligne rendu
+// après le mot de passe tapé sans écho est pour l'écran seul, le fichier n'en a rien.
+TEST(Terminal, SortieDansUnFichierSansLeRetourALaLigneDuMotDePasse) {
+  Terminal terminal(kDonnees, true);
+  ASSERT_TRUE(terminal.taper("1\n"));
+  ASSERT_TRUE(terminal.attendreEcho(false));
+  ASSERT_TRUE(terminal.taper("magasin\n"));
+  ASSERT_TRUE(terminal.attendreEcho(true));
+  ASSERT_TRUE(terminal.taper("12\n"));
+  EXPECT_EQ(terminal.attendreLaFin(), 0);
+  EXPECT_EQ(terminal.sortie(), essai::kChoixInterface +
+                                   "Vous avez choisi l'interface responsable.\n"
+                                   "Entrer le mot de passe responsable : "
+                                   "+--------------------------------------------+\n"
+                                   "|| Mot de passe correct, bienvenue patron ! ||\n"
+                                   "+--------------------------------------------+\n" +
+                                   essai::kMenuResponsable +
+                                   "Vous choisissez: "
+                                   "Sauvegarde des articles effectuée.\n"
+                                   "Sauvegarde des clients effectuée.\n"
+                                   "Au revoir !\n");
 }
 
 // Un signal pendant la saisie masquée du mot de passe : l'écho revient, et le
