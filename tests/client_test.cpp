@@ -474,14 +474,15 @@ const std::vector<Cas> kPanier = {
     {.nom = "reference_de_la_deuxieme_ligne_modifiee_puis_supprimee",
      .avant = donnees(),
      .entree = entreeSansBudget("100", "100", "3\n1\n3\n3\n2\n2\n5\n2\n1\n1\n4\n2\n"),
-     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
-               ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x2,
-                                                         totaux("36.60", "7.16", "8.00", "14.50"))) +
-               kMenu + kInvitesAjout + kModifiee + kMenu +
-               recap(std::string(kLigne1x3) + kLigne2x1, totaux("33.30", "6.83", "7.00", "9.50")) +
-               kMenu + kInviteSuppression + kSupprime +
-               recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50")) + kMenu +
-               caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte + kAuRevoir,
+     .sortie =
+         kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
+         ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x2,
+                                                   totaux("36.60", "7.16", "8.00", "14.50"))) +
+         kMenu + kInvitesAjout + kModifiee + kMenu +
+         recap(std::string(kLigne1x3) + kLigne2x1, totaux("33.30", "6.83", "7.00", "9.50")) +
+         kMenu + kInviteSuppression + kSupprime +
+         recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50")) + kMenu +
+         caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     {.nom = "references_refusees_a_l_ajout_a_la_suppression_et_a_la_modification",
      .avant = donnees(),
