@@ -39,13 +39,12 @@ const std::string kAvecBudget =
 
 const std::string kMenu = essai::kMenuClient + essai::kVousChoisissez;
 
-const char* const kInvitesAjout = "Entrez la référence de l'article : Entrez la quantité : ";
+const std::string kInvitesAjout = essai::kInviteReference + essai::kInviteQuantite;
 const char* const kInviteSuppression = "Entrez la référence de l'article à supprimer : ";
 const char* const kSupprime = "\033[32mArticle supprimé du panier avec succès.\033[0m\n";
 const char* const kModifiee = "\033[32mQuantité modifiée avec succès.\033[0m\n";
 const char* const kReinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
-const char* const kQuestionCagnotte =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string& kQuestionCagnotte = essai::kQuestionCagnotte;
 const char* const kInviteMontant = "Entrez le montant à déduire de votre cagnotte : ";
 const char* const kDeduit = "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n";
 const std::string& kAuRevoir = essai::kAuRevoir;

@@ -68,9 +68,7 @@ TEST(OrdreDesFlux, SortieEtErreurSeSuiventCommeAuTerminal) {
           essai::kQuestionBudget + essai::kInviteVolume + essai::kInviteCharge + menu +
           essai::kVousChoisissez + "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m " +
           "Prix total à payer: 0.00 euros\n" + "Cagnotte totale : 2.50 euros\n" +
-          "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour "
-          "Non) : " +
-          essai::kAuRevoir));
+          essai::kQuestionCagnotte + essai::kAuRevoir));
   EXPECT_EQ(resultat.statut, 0);
 }
 

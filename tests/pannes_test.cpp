@@ -59,8 +59,8 @@ const std::string kEcranAjout =
     "Charge Actuelle: 2.40 kg\n";
 const std::string kCaisse =
     "Prix total à payer: 7.98 euros\n"
-    "Cagnotte totale : 13.20 euros\n"
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+    "Cagnotte totale : 13.20 euros\n" +
+    essai::kQuestionCagnotte;
 
 Fichiers avecRegistre(const std::string& registre) {
   Fichiers fichiers = kDonnees;
@@ -264,7 +264,7 @@ TEST(Signal, FinitLaSessionCommeLaFinDeLEntree) {
       {"au menu d'une visite après un ajout", "2\n1\n0\n100\n100\n3\n101\n2\n",
        kAuMenuApresDeux101},
       {"à une référence du panier", "2\n1\n0\n100\n100\n3\n101\n2\n3\n",
-       kAuMenuApresDeux101 + "Entrez la référence de l'article : "},
+       kAuMenuApresDeux101 + essai::kInviteReference},
       {"à la question de la caisse", "2\n1\n0\n100\n100\n3\n101\n2\n9\n",
        kAuMenuApresDeux101 + kCaisse},
   };
@@ -331,8 +331,7 @@ TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
       // client après un ajout
       {"2\n1\n0\n100\n100\n3\n101\n4\n", "Charge Actuelle: 4.80 kg\n" + kMenuClient},
       // client à la caisse
-      {"2\n1\n1\n5\n100\n100\n3\n102\n3\n9\n",
-       "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : "},
+      {"2\n1\n1\n5\n100\n100\n3\n102\n3\n9\n", essai::kQuestionCagnotte},
   };
   for (const auto& [entree, fin] : table) {
     const Resultat resultat = essai::lancer(

@@ -104,6 +104,12 @@ inline const std::string kInviteCharge = "Veuillez saisir la charge maximale aut
 inline const std::string kMiseEnPlaceSansBudget =
     kInterfaceClient + kInviteNumeroClient + kQuestionBudget + kInviteVolume + kInviteCharge;
 
+// La visite d'un client.
+inline const std::string kInviteReference = "Entrez la référence de l'article : ";
+inline const std::string kInviteQuantite = "Entrez la quantité : ";
+inline const std::string kQuestionCagnotte =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+
 // Ce qu'ajoutent les accidents de fichier, sur l'erreur standard.
 inline std::string arretDeLecture(const std::string& chemin, int ligne) {
   return "\033[31mERREUR : " + chemin + " n'a pas été lu en entier (arrêt à la ligne " +

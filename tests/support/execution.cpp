@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -54,8 +55,9 @@ void effacerArbre(const std::string& chemin) {
   ::_exit(127);
 }
 
-[[noreturn]] void enfant(const Lancement& lancement, const std::string& dossier, int entree,
-                         int sortie, int erreur) {
+// `chemin` est choisi avant le changement d'utilisateur, qui en décide.
+[[noreturn]] void enfant(const Lancement& lancement, const std::string& dossier,
+                         const std::string& chemin, int entree, int sortie, int erreur) {
   ::dup2(entree, STDIN_FILENO);
   ::dup2(sortie, STDOUT_FILENO);
   ::dup2(lancement.fluxMeles ? sortie : erreur, STDERR_FILENO);
@@ -80,7 +82,7 @@ void effacerArbre(const std::string& chemin) {
     std::istringstream flux(lanceur);
     for (std::string mot; flux >> mot;) mots.push_back(mot);
   }
-  mots.push_back(programme());
+  mots.push_back(chemin);
   std::vector<char*> arguments;
   arguments.reserve(mots.size() + 1);
   for (std::string& mot : mots) arguments.push_back(mot.data());
@@ -121,6 +123,11 @@ std::string programme() { return MAGASIN_BINAIRE; }
 
 bool sansPrivilege(const Lancement& lancement) {
   return lancement.utilisateurOrdinaire && ::geteuid() == 0;
+}
+
+std::string programmeDuLancement(const Lancement& lancement, const std::string& dossier) {
+  if (!sansPrivilege(lancement)) return programme();
+  return dossier + "/magasin";
 }
 
 bool devenirUtilisateurOrdinaire(const Lancement& lancement) {
@@ -173,7 +180,8 @@ Contenu lireDossier(const std::string& dossier) {
     } else if (S_ISLNK(etat.st_mode)) {
       char cible[4096] = {};
       const ssize_t taille = ::readlink(chemin.c_str(), cible, sizeof cible - 1);
-      contenu.autres[nom] = "lien vers " + std::string(cible, taille > 0 ? taille : 0);
+      contenu.autres[nom] =
+          "lien vers " + std::string(cible, static_cast<std::size_t>(std::max<ssize_t>(taille, 0)));
     } else if (S_ISFIFO(etat.st_mode)) {
       contenu.autres[nom] = "tube";
     } else {
@@ -197,6 +205,8 @@ void preparerDossier(const Lancement& lancement, const std::string& dossier) {
     poses.push_back(donnee + "/" + nom);
   }
   if (sansPrivilege(lancement)) {
+    std::filesystem::copy_file(programme(), programmeDuLancement(lancement, dossier),
+                               std::filesystem::copy_options::overwrite_existing);
     for (const std::string& chemin : poses) {
       if (::lchown(chemin.c_str(), kUtilisateurOrdinaire, kGroupeOrdinaire) != 0) {
         echec("lchown " + chemin);
@@ -219,9 +229,10 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   resultat_.autresAvant = lireDossier(dossier + "/donnee").autres;
   limite_ = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
   (void)::signal(SIGPIPE, SIG_IGN);
+  const std::string chemin = programmeDuLancement(lancement, dossier);
   pid_ = ::fork();
   if (pid_ < 0) echec("fork");
-  if (pid_ == 0) enfant(lancement, dossier, lue, sortie.bouts[1], erreur.bouts[1]);
+  if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortie.bouts[1], erreur.bouts[1]);
   if (lancement.fichierEntree.empty()) entree_ = entree.prendre(1);
   sorties_[0] = sortie.prendre(0);
   sorties_[1] = erreur.prendre(0);

@@ -61,7 +61,8 @@ struct Lancement {
   // 65534 (groupe 65534, sans groupes supplémentaires), changé dans l'enfant
   // juste avant exec, pour que les droits des fichiers comptent. Le dossier de
   // travail, donnee/ et les fichiers de `avant` et `dossiersDansDonnee` lui
-  // appartiennent avant `preparer`, qui peut ensuite retirer des droits.
+  // appartiennent avant `preparer`, qui peut ensuite retirer des droits ; le
+  // programme lancé est une copie posée dans le dossier de travail.
   // Sans effet hors de root : l'essai tourne déjà sans privilège.
   bool utilisateurOrdinaire = false;
   int secondes = 20;  // au-delà, le programme est tué (attentes comprises)
@@ -101,6 +102,11 @@ bool sansPrivilege(const Lancement& lancement);
 // Dans l'enfant, juste avant exec : y passe s'il le faut. Faux (errno) si
 // c'est refusé.
 bool devenirUtilisateurOrdinaire(const Lancement& lancement);
+// Le programme que lance `lancement` dans `dossier` : programme(), ou, sous
+// l'utilisateur ordinaire, sa copie dans le dossier de travail (hors de
+// donnee/), car le chemin de la construction peut lui être fermé (un clone
+// sous /root).
+std::string programmeDuLancement(const Lancement& lancement, const std::string& dossier);
 
 // Pose `avant` et `dossiersDansDonnee` dans dossier/donnee (créé), les donne à
 // l'utilisateur ordinaire s'il le faut, puis appelle `preparer`. Un dossier

@@ -26,6 +26,8 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier)
     : permis_(lancement.secondes) {
   preparerDossier(lancement, dossier_.chemin());
   const std::string sortie = dossier_.chemin() + "/sortie";
+  // Choisi avant le changement d'utilisateur, qui en décide.
+  const std::string chemin = programmeDuLancement(lancement, dossier_.chemin());
   winsize taille{50, 200, 0, 0};
   pid_ = ::forkpty(&maitre_, nullptr, nullptr, &taille);
   if (pid_ < 0) throw std::runtime_error("forkpty impossible");
@@ -39,7 +41,6 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier)
       if (fichier < 0 || ::dup2(fichier, STDOUT_FILENO) < 0) ::_exit(127);
       ::close(fichier);
     }
-    const std::string chemin = programme();
     ::execl(chemin.c_str(), chemin.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
