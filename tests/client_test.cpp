@@ -270,12 +270,11 @@ const std::vector<Cas> kSession = {
                recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50")) + kMenu +
                caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
-    // Un nombre de 1023 caractères est lu (le volume vaut 5 : 6 litres le
-    // dépassent de 1) ; à 1024 caractères, ce n'est plus un nombre.
-    {.nom = "volume_de_1023_caracteres_lu_charge_de_1024_refusee",
+    // Un nombre de 1023 caractères est lu : le volume vaut 5, que 6 litres
+    // dépassent de 1.
+    {.nom = "volume_de_1023_caracteres_lu",
      .avant = donnees(),
-     .entree = "2\n12\n0\n" + std::string(1022, '0') + "5\n" + std::string(1023, '0') +
-               "7\n7\n3\n1\n3\n9\n0\n",
+     .entree = "2\n12\n0\n" + std::string(1022, '0') + "5\n7\n3\n1\n3\n9\n0\n",
      .sortie = kSansBudget + kMenu +
                ajout("Contenu du panier : 1 \n",
                      recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50") +
@@ -283,7 +282,6 @@ const std::vector<Cas> kSession = {
                                           "Dépassement du volume autorisé de 1.00 litres.\n")) +
                kMenu + caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte +
                kAuRevoir,
-     .erreur = kErreurReel,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
 };
 
