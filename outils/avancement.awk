@@ -96,6 +96,11 @@ function afficher(ligne) {
   next
 }
 /^$/ { next }
+# La liste des essais réussis, que ctest -V donne parfois : rien de plus que
+# la ligne d'avancement.
+/^The following tests passed:$/ { dansReussis = 1; next }
+dansReussis && /^\t/ { next }
+{ dansReussis = 0 }
 { afficher($0) }
 
 END { fermer() }

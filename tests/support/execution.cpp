@@ -119,6 +119,24 @@ struct Tube {
 
 }  // namespace
 
+namespace {
+
+// Hors de root, un fichier que l'essai a rendu illisible (chmod 0) l'est aussi
+// pour lui : le droit de lecture est prêté le temps de la lecture, puis rendu,
+// pour que les droits restent ceux que le programme a laissés.
+std::string lireFichierProtege(const std::string& chemin, const struct stat& etat) {
+  if (::access(chemin.c_str(), R_OK) == 0 || etat.st_uid != ::geteuid()) {
+    return lireFichier(chemin).value_or("");
+  }
+  const mode_t droits = etat.st_mode & 07777;
+  if (::chmod(chemin.c_str(), droits | S_IRUSR) != 0) return "";
+  std::string texte = lireFichier(chemin).value_or("");
+  (void)::chmod(chemin.c_str(), droits);
+  return texte;
+}
+
+}  // namespace
+
 std::string programme() { return MAGASIN_BINAIRE; }
 
 bool sansPrivilege(const Lancement& lancement) {
@@ -174,7 +192,7 @@ Contenu lireDossier(const std::string& dossier) {
     if (::lstat(chemin.c_str(), &etat) != 0) {
       contenu.autres[nom] = std::string("illisible : ") + std::strerror(errno);
     } else if (S_ISREG(etat.st_mode)) {
-      contenu.fichiers[nom] = lireFichier(chemin).value_or("");
+      contenu.fichiers[nom] = lireFichierProtege(chemin, etat);
     } else if (S_ISDIR(etat.st_mode)) {
       contenu.autres[nom] = "dossier";
     } else if (S_ISLNK(etat.st_mode)) {
