@@ -271,6 +271,29 @@ const std::vector<Cas> kSession = {
                kAuRevoir,
      .erreur = std::string(kErreurBudget) + kErreurBudget + kErreurBudget,
      .apres = donnees()},
+    // verifInt jette ce qui suit sa valeur sur la ligne : le 1 derrière le
+    // numéro ne répond pas à la question du budget, le 5 derrière la référence
+    // n'est pas la quantité, le 9 derrière la quantité ne quitte pas.
+    {.nom = "reste_de_la_ligne_jete_apres_le_numero_la_reference_et_la_quantite",
+     .avant = donnees(),
+     .entree = "2\n12 1\n0\n100\n100\n3\n1 5\n3 9\n1\n9\n0\n",
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
+               recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50")) + kMenu +
+               caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    // Un nombre de 1023 caractères est lu : le volume vaut 5, que 6 litres
+    // dépassent de 1.
+    {.nom = "volume_de_1023_caracteres_lu",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n" + std::string(1022, '0') + "5\n7\n3\n1\n3\n9\n0\n",
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50") +
+                                          "Attention : \n"
+                                          "Dépassement du volume autorisé de 1.00 litres.\n")) +
+               kMenu + caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte +
+               kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
 };
 
 TABLE_DANS_LA_SUITE(Session, Client, kSession);
@@ -281,6 +304,15 @@ TABLE_DANS_LA_SUITE(Session, Client, kSession);
 std::string entreeSansBudget(const char* volume, const char* charge, const char* ajouts) {
   return std::string("2\n12\n0\n") + volume + "\n" + charge + "\n" + ajouts + "9\n0\n";
 }
+
+// Des poids égaux aux prix : la charge et le prix se totalisent de même.
+const char* const kCatalogueProduitsArrondis =
+    "\t 4\t  0.51\t 0.01\t 0.51\n"
+    "\t 5\t  28.40\t 0.01\t 28.40\n";
+const char* const kLigne4 = "4\t 1609\t 0.51\t 0.01\t 0.51\t 820.59\t 16.09\t 820.59\n";
+const char* const kLigne5 = "5\t 3054\t 28.40\t 0.01\t 28.40\t 86733.60\t 30.54\t 86733.60\n";
+const std::string kAjoutDe4 =
+    ajout("Contenu du panier : 4 \n", recap(kLigne4, totaux("820.59", "85.56", "16.09", "820.59")));
 
 const std::vector<Cas> kRecap = {
     // 10 kg puis 2 x 5 kg pour 12 kg : un seul avertissement, après la deuxième ligne.
@@ -375,6 +407,33 @@ const std::vector<Cas> kRecap = {
                kMenu + caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte +
                kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    // Deux limites différentes : chaque excès se compte contre la sienne.
+    {.nom = "volume_cinq_et_charge_quatre_chacun_son_exces",
+     .avant = donnees(),
+     .entree = entreeSansBudget("5", "4", "3\n1\n3\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 1 \n",
+                     recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50") +
+                                          "Attention : \n"
+                                          "Dépassement de la charge autorisée de 0.50 kg.\n"
+                                          "Dépassement du volume autorisé de 1.00 litres.\n")) +
+               kMenu + caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte +
+               kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    // Chaque produit s'ajoute au total sans être arrondi d'abord : 820.59 puis
+    // 86733.6 font 87554.1875 (87554.19) ; en arrondissant le second produit à
+    // part, 87554.1953 (87554.20).
+    {.nom = "totaux_sans_arrondi_du_produit_avant_l_addition",
+     .avant = {{"articles.txt", kCatalogueProduitsArrondis}, {"client.txt", "12 3.50 0\n"}},
+     .entree = entreeSansBudget("1000", "100000", "3\n4\n1609\n3\n5\n3054\n"),
+     .sortie = kSansBudget + kMenu + kAjoutDe4 + kMenu +
+               ajout("Contenu du panier : 4 5 \n",
+                     recap(std::string(kLigne4) + kLigne5,
+                           totaux("87554.19", "8758.92", "46.63", "87554.19"))) +
+               kMenu + caisse({.total = "87554.19", .cagnotte = "8758.92"}) + kQuestionCagnotte +
+               kAuRevoir,
+     .apres = essai::Fichiers{{"articles.txt", kCatalogueProduitsArrondis},
+                              {"client.txt", "12 8758.92 0\n"}}},
 };
 
 TABLE_DANS_LA_SUITE(Recapitulatif, Client, kRecap);
@@ -418,6 +477,21 @@ const std::vector<Cas> kPanier = {
          recap(std::string(kLigne2x1) + kLigne1x2, totaux("23.30", "5.83", "5.00", "8.00")) +
          kMenu + caisse({.total = "23.30", .cagnotte = "5.83"}) + kQuestionCagnotte + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 5.83 0\n")},
+    // Panier 1x3, 2x2 : la référence 2, qui n'est pas sur la première ligne,
+    // passe à 1 puis part ; la ligne de 1 et sa part de cagnotte restent.
+    {.nom = "reference_de_la_deuxieme_ligne_modifiee_puis_supprimee",
+     .avant = donnees(),
+     .entree = entreeSansBudget("100", "100", "3\n1\n3\n3\n2\n2\n5\n2\n1\n1\n4\n2\n"),
+     .sortie =
+         kSansBudget + kMenu + kAjoutTroisDe1 + kMenu +
+         ajout("Contenu du panier : 1 2 \n", recap(std::string(kLigne1x3) + kLigne2x2,
+                                                   totaux("36.60", "7.16", "8.00", "14.50"))) +
+         kMenu + kInvitesAjout + kModifiee + kMenu +
+         recap(std::string(kLigne1x3) + kLigne2x1, totaux("33.30", "6.83", "7.00", "9.50")) +
+         kMenu + kInviteSuppression + kSupprime +
+         recap(kLigne1x3, totaux("30.00", "6.50", "6.00", "4.50")) + kMenu +
+         caisse({.total = "30.00", .cagnotte = "6.50"}) + kQuestionCagnotte + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     {.nom = "references_refusees_a_l_ajout_a_la_suppression_et_a_la_modification",
      .avant = donnees(),
      .entree =

@@ -83,17 +83,25 @@ Fichiers donnees(const std::string& articles, const std::string& clients,
 
 const Fichiers kBase = donnees(kCatalogue, kRegistre);
 
-std::string centArticles() {
+// Les articles 1 à `nombre`, tous pareils.
+std::string articlesNumerotes(int nombre) {
   std::string texte;
-  for (int ref = 1; ref <= 100; ++ref) texte += enregistrementArticle(ref, "1.00", "2.00", "3.00");
+  for (int ref = 1; ref <= nombre; ++ref) {
+    texte += enregistrementArticle(ref, "1.00", "2.00", "3.00");
+  }
   return texte;
 }
 
-std::string centClients() {
+std::string centArticles() { return articlesNumerotes(100); }
+
+// Les clients 1 à `nombre`, tous pareils.
+std::string clientsNumerotes(int nombre) {
   std::string texte;
-  for (int num = 1; num <= 100; ++num) texte += enregistrementClient(num, "1.00", 0);
+  for (int num = 1; num <= nombre; ++num) texte += enregistrementClient(num, "1.00", 0);
   return texte;
 }
+
+std::string centClients() { return clientsNumerotes(100); }
 
 const char* const kFopenAbsent = "fopen: No such file or directory\n";
 
@@ -311,6 +319,18 @@ const std::vector<Cas> kArticles = {
      .entree = tape("5\n20\n12\n"),
      .sortie = session({kRefAjout}),
      .erreur = kArticleExistant},
+    // La référence de la première ligne est prise, comme les autres.
+    {.nom = "ajouter_la_reference_de_la_premiere_ligne",
+     .avant = kBase,
+     .entree = tape("5\n8\n1\n12\n"),
+     .sortie = session({kRefAjout, kListeArticles}),
+     .erreur = kArticleExistant},
+    // Le catalogue a place pour 100 lignes : la centième s'ajoute.
+    {.nom = "ajouter_a_quatre_vingt_dix_neuf_articles_fait_la_centieme",
+     .avant = donnees(articlesNumerotes(99), kRegistre),
+     .entree = tape("5\n100\n1\n2\n3\n12\n"),
+     .sortie = session({kQuestionsAjout}),
+     .apres = catalogueDe(centArticles())},
     {.nom = "ajouter_a_cent_articles_demande_tout_puis_plein",
      .avant = donnees(centArticles(), kRegistre),
      .entree = tape("5\n500\n1\n1\n1\n12\n"),
@@ -466,6 +486,18 @@ const std::vector<Cas> kClients = {
      .entree = tape("8\n2\n4\n12\n"),
      .sortie = session({kNouveauClient, kListeClients}),
      .erreur = kClientExistant},
+    // Le numéro de la première ligne est pris, comme les autres.
+    {.nom = "ajouter_le_numero_de_la_premiere_ligne",
+     .avant = kBase,
+     .entree = tape("8\n1\n4\n12\n"),
+     .sortie = session({kNouveauClient, kListeClients}),
+     .erreur = kClientExistant},
+    // Le registre a place pour 100 lignes : la centième s'ajoute.
+    {.nom = "ajouter_a_quatre_vingt_dix_neuf_clients_fait_le_centieme",
+     .avant = registreDe(clientsNumerotes(99)),
+     .entree = tape("8\n100\n12\n"),
+     .sortie = session({kNouveauClient}),
+     .apres = registreDe(clientsNumerotes(99) + "100 0.00 0\n")},
     {.nom = "ajouter_a_cent_clients_plein",
      .avant = registreDe(centClients()),
      .entree = tape("8\n500\n12\n"),

@@ -91,6 +91,19 @@ TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
   EXPECT_EQ(terminal.attendreLaFin(), 0);
 }
 
+// Saisie sur le terminal, sortie dans un fichier : le retour à la ligne rendu
+// après le mot de passe tapé sans écho est pour l'écran seul, le fichier n'en
+// a rien. Tout est tapé d'avance : le terminal rend une ligne par lecture, et
+// le mot de passe est bien lu sans écho.
+TEST(Terminal, SortieDansUnFichierSansLeRetourALaLigneDuMotDePasse) {
+  Terminal terminal(kDonnees, true);
+  ASSERT_TRUE(terminal.taper("1\nmagasin\n12\n"));
+  EXPECT_EQ(terminal.attendreLaFin(), 0);
+  EXPECT_EQ(terminal.sortieEcrite(), essai::kConnexionResponsable + essai::kBienvenuePatron +
+                                         essai::kMenuResponsable + essai::kVousChoisissez +
+                                         essai::kSauvegardes + essai::kAuRevoir);
+}
+
 // Un signal pendant la saisie masquée du mot de passe : l'écho revient, et le
 // terminal ne reste pas muet derrière le programme.
 TEST(Terminal, UnSignalAuMotDePasseRendLEcho) {
