@@ -7,6 +7,7 @@
 #include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/panier.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
@@ -242,10 +243,7 @@ void global_client() {
   // La visite n'écrit jamais le catalogue.
   fichier::Chargement lectureArticles;
   fichier::Chargement lectureClients;
-  articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
-                                   TAILLE_MAX, lectureArticles);
-  clients.nb =
-      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, lectureClients);
+  chargerLesTables(articles, lectureArticles, clients, lectureClients);
   // Sans client, aucun numéro ne serait jamais accepté.
   if (clients.nb <= 0) {
     console::ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");

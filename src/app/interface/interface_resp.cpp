@@ -7,6 +7,7 @@
 #include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/donnees.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/menu.hpp"
 
@@ -209,10 +210,7 @@ void global_resp() {
   TableauClients clients{};
   fichier::Chargement lectureArticles;
   fichier::Chargement lectureClients;
-  articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
-                                   TAILLE_MAX, lectureArticles);
-  clients.nb =
-      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, lectureClients);
+  chargerLesTables(articles, lectureArticles, clients, lectureClients);
   try {
     int choix = kRien;
     for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) servir(choix, articles, clients);

@@ -1,0 +1,12 @@
+#include "app/core_logic/donnees.hpp"
+
+#include "app/core_logic/client.hpp"
+#include "app/core_logic/responsable.hpp"
+
+void chargerLesTables(TableauArticles& articles, fichier::Chargement& lectureArticles,
+                      TableauClients& clients, fichier::Chargement& lectureClients) {
+  articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
+                                   TAILLE_MAX, lectureArticles);
+  clients.nb =
+      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, lectureClients);
+}
