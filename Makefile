@@ -9,6 +9,10 @@ WERROR ?= OFF
 # Graine d'une session au hasard à rejouer (make hasard-client GRAINE=N) ;
 # sans graine, les sessions sont explorées comme dans make test.
 GRAINE ?=
+# make fuzz : durée de recherche de chaque cible, en secondes, et processus
+# qui cherchent ensemble (la machine est partagée : 4 au plus).
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -22,8 +26,8 @@ construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&
 essayer = ctest --preset $(1) -j $(JOBS) $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
-.PHONY: all build run test test-normal test-sanitizers hasard-client hasard-responsable \
-  lint package bench clean
+.PHONY: all build run test test-normal test-sanitizers test-fuzz fuzz hasard-client \
+  hasard-responsable lint package bench clean
 
 all: build
 
@@ -50,7 +54,7 @@ run: build/Makefile
 	fi
 	@cd demo && ../build/magasin
 
-test: test-normal test-sanitizers
+test: test-normal test-sanitizers test-fuzz
 
 test-normal:
 	@./outils/dependances.sh essais
@@ -64,6 +68,19 @@ test-sanitizers:
 	@cmake --preset sanitizers >/dev/null
 	@$(call construire,sanitizers)
 	@$(call essayer,sanitizers)
+
+# Les cibles de libFuzzer (clang, build-fuzz/) : chaque corpus rejoué, puis un
+# nombre fixe d'entrées par cible à graine fixe, quelle que soit la machine.
+test-fuzz:
+	@./outils/dependances.sh fuzz
+	@cmake --preset fuzz >/dev/null
+	@$(call construire,fuzz)
+	@$(call essayer,fuzz)
+
+# Chaque cible cherche FUZZ_SECONDS secondes, puis la couverture de src/.
+fuzz:
+	@./outils/dependances.sh fuzz
+	@FUZZ_SECONDS='$(FUZZ_SECONDS)' FUZZ_WORKERS='$(FUZZ_WORKERS)' JOBS='$(JOBS)' ./outils/fuzz.sh
 
 # Une seule interface des sessions au hasard, qui n'existent que dans la
 # construction sanitizers : configurée et construite ici s'il le faut.
@@ -87,4 +104,4 @@ bench: build
 	@./outils/bench.sh
 
 clean:
-	rm -rf build build-debug build-sanitizers compile_commands.json
+	rm -rf build build-debug build-sanitizers build-fuzz build-fuzz-couverture compile_commands.json
