@@ -262,6 +262,16 @@ const std::vector<Cas> kSession = {
                kMenu + caisse({.total = "0.50", .cagnotte = "3.55"}) + kQuestionCagnotte +
                kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 3.55 0\n")},
+    // 1e-45 et 0.005 (0.00499… en simple précision) seraient montrés 0.00 :
+    // refusés comme 0 ; 0.006 est montré 0.01.
+    {.nom = "budget_montre_zero_refuse_comme_zero",
+     .avant = donnees(),
+     .entree = "2\n12\n1\n1e-45\n0.004\n0.005\n0.006\n100\n100\n9\n0\n",
+     .sortie = kAvecBudget + kMenu +
+               caisse({.total = "0.00", .budget = "0.01", .cagnotte = "3.50"}) +
+               kQuestionCagnotte + kAuRevoir,
+     .erreur = std::string(kErreurBudget) + kErreurBudget + kErreurBudget,
+     .apres = donnees()},
 };
 
 CAS_DE_TABLE(Session, Client, kSession);
@@ -615,6 +625,64 @@ const std::vector<Cas> kCaisse = {
 
 CAS_DE_TABLE(Caisse, Client, kCaisse);
 
+// --- La caisse au centime ----------------------------------------------------------
+
+// Le client 2 (cagnotte 0.00), budget 3.595 (montré 3.60), prend un article à
+// 3.99 : la cagnotte vaut 0.399 (montrée 0.40), l'excès 0.395 (montré 0.39).
+// `reponses` répondent à la caisse.
+std::string entreeAuCentime(const char* reponses) {
+  return std::string("2\n2\n1\n3.595\n100\n100\n3\n101\n1\n9\n") + reponses;
+}
+
+essai::Fichiers donneesAuCentime(const char* registre) {
+  return {{"articles.txt", "\t 101\t  1.20\t 2.50\t 3.99\n"}, {"client.txt", registre}};
+}
+
+// Tout jusqu'à l'invite du montant.
+const std::string kAvantMontantAuCentime =
+    kAvecBudget + kMenu +
+    ajout("Contenu du panier : 101 \n",
+          recap("101\t 1\t 1.20\t 2.50\t 3.99\t 1.20\t 2.50\t 3.99\n",
+                totaux("3.99", "0.40", "2.50", "1.20") +
+                    "Attention : \n"
+                    "Dépassement du budget autorisé de 0.39 euros.\n")) +
+    kMenu + caisse({.total = "3.99", .budget = "3.60", .cagnotte = "0.40"}) +
+    "Attention : Dépassement du budget autorisé de 0.39 euros.\n"
+    "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n" +
+    kQuestionCagnotte + kInviteMontant;
+
+// Les montants se comparent comme l'écran les montre : le minimum montré paie,
+// la cagnotte montrée se prend toute, sans jamais déduire plus qu'elle.
+const std::vector<Cas> kCaisseAuCentime = {
+    {.nom = "la_cagnotte_montree_se_prend_toute",
+     .avant = donneesAuCentime("2 0.00 0\n"),
+     .entree = entreeAuCentime("1\n0.40\n"),
+     .sortie = kAvantMontantAuCentime + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
+     .apres = donneesAuCentime("2 0.00 0\n")},
+    {.nom = "sous_le_minimum_montre_refuse_puis_le_minimum_montre_paie",
+     .avant = donneesAuCentime("2 0.00 0\n"),
+     .entree = entreeAuCentime("1\n0.38\n0.39\n"),
+     .sortie = kAvantMontantAuCentime + "Montant minimum à déduire pour payer : 0.39\n" +
+               kInviteMontant + kDeduit + "Il vous reste 0.01 euros dans votre cagnotte.\n" +
+               "Payement effectué.\n" + kAuRevoir,
+     .erreur = kErreurMinimum,
+     .apres = donneesAuCentime("2 0.01 0\n")},
+    // 0.41 passe la cagnotte montrée : refusé par la déduction ; 0.404 est
+    // montré 0.40 et ne prend que la cagnotte.
+    {.nom = "au_dela_de_la_cagnotte_montree_refuse_puis_arrondi_a_elle",
+     .avant = donneesAuCentime("2 0.00 0\n"),
+     .entree = entreeAuCentime("1\n0.41\n0.404\n"),
+     .sortie = kAvantMontantAuCentime + kInviteMontant + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
+     .erreur = kErreurInsuffisante,
+     .apres = donneesAuCentime("2 0.00 0\n")},
+};
+
+CAS_DE_TABLE(CaisseAuCentime, Client, kCaisseAuCentime);
+
 // --- Fin de l'entrée ---------------------------------------------------------
 
 const std::vector<Cas> kFinDeSaisie = {
@@ -892,15 +960,16 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
     const auto quantite = static_cast<int>(centimes(plusGrande));
     const auto autre = static_cast<int>(centimes(plusGrande));
     if (!montantDeLigneAdmis(prix, quantite) || !montantDeLigneAdmis(prix, autre)) continue;
-    float solde = cagnotte;
-    mouvement_cagnotte(solde, 0.1, prix * static_cast<float>(quantite));
-    float change = solde;
-    mouvement_cagnotte(change, -0.1,
-                       (static_cast<float>(quantite) - static_cast<float>(autre)) * prix);
-    mouvement_cagnotte(change, -0.1,
-                       (static_cast<float>(autre) - static_cast<float>(quantite)) * prix);
-    mouvement_cagnotte(change, -0.1, prix * static_cast<float>(quantite));
-    mouvement_cagnotte(solde, -0.1, prix * static_cast<float>(quantite));
+    // Les mouvements mêmes des écrans du panier : ajout, changement de
+    // quantité et retour, retrait.
+    const float solde = cagnotteApresRetrait(cagnotteApresAjout(cagnotte, prix, quantite), prix,
+                                             quantite);
+    const float change = cagnotteApresRetrait(
+        cagnotteApresChangement(
+            cagnotteApresChangement(cagnotteApresAjout(cagnotte, prix, quantite), prix, quantite,
+                                    autre),
+            prix, autre, quantite),
+        prix, quantite);
     if (auCentime(solde) != auCentime(cagnotte) || auCentime(change) != auCentime(cagnotte)) {
       if (++echecs <= 5) {
         ADD_FAILURE() << "cagnotte " << auCentime(cagnotte) << ", " << quantite << " x " << prix

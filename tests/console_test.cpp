@@ -2,7 +2,6 @@
 
 #include "app/console/console.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,46 +14,34 @@
 #include <string>
 #include <string_view>
 
-#include "app/console/sortie_memoire.hpp"
+#include "support/entree_memoire.hpp"
 #include "support/execution.hpp"
+#include "support/sortie_memoire.hpp"
 
 namespace {
 
-// Met `descripteur` (repris ici) à la place de l'entrée standard, relue
-// depuis le début par la console.
-class EntreeRemplacee {
+// Fait lire `texte` par la console comme s'il était tapé d'avance.
+using Saisie = essai::EntreeMemoire;
+
+// Met `descripteur` (repris ici) à la place de l'entrée standard, lue par la
+// source du programme depuis le début.
+class DescripteurEnEntree {
  public:
-  explicit EntreeRemplacee(int descripteur) : original_(::dup(STDIN_FILENO)) {
+  explicit DescripteurEnEntree(int descripteur) : original_(::dup(STDIN_FILENO)) {
     ::dup2(descripteur, STDIN_FILENO);
     ::close(descripteur);
-    console::reprendreEntree();
   }
-  ~EntreeRemplacee() {
+  ~DescripteurEnEntree() {
     ::dup2(original_, STDIN_FILENO);
     ::close(original_);
-    console::reprendreEntree();
   }
-  EntreeRemplacee(const EntreeRemplacee&) = delete;
-  EntreeRemplacee& operator=(const EntreeRemplacee&) = delete;
+  DescripteurEnEntree(const DescripteurEnEntree&) = delete;
+  DescripteurEnEntree& operator=(const DescripteurEnEntree&) = delete;
 
  private:
   int original_;
-};
-
-// Fait lire `texte` par la console comme s'il était tapé d'avance.
-class Saisie {
- public:
-  explicit Saisie(const std::string& texte) : entree_(ouvrir(dossier_, texte)) {}
-
- private:
-  static int ouvrir(const essai::DossierTemporaire& dossier, const std::string& texte) {
-    const std::string chemin = dossier.chemin() + "/entree";
-    essai::ecrireFichier(chemin, texte);
-    return ::open(chemin.c_str(), O_RDONLY);
-  }
-
-  essai::DossierTemporaire dossier_;
-  EntreeRemplacee entree_;
+  console::SourceSysteme systeme_;
+  console::EntreeRemplacee entree_{systeme_};
 };
 
 std::string motSuivant() {
@@ -215,7 +202,7 @@ TEST(LectureAcceptee, RefusJusquAUneValeurAcceptee) {
 TEST(Ecriture, DeuxDecimalesCommePrintfPourToutReelSimple) {
   std::mt19937 hasard(12345);
   std::string attendus;
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   for (int i = 0; i < 200000; ++i) {
     const auto bits = static_cast<std::uint32_t>(hasard());
     float valeur = 0;
@@ -264,7 +251,7 @@ TEST(Ecriture, DeuxDecimalesAuxBornesCommePrintf) {
                            -3.4028235e38f,
                            16777215.0f};
   std::string attendus;
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   for (const float valeur : valeurs) {
     std::array<char, 512> attendu{};
     ASSERT_GT(std::snprintf(attendu.data(), attendu.size(), "%.2f|", static_cast<double>(valeur)),
@@ -276,7 +263,7 @@ TEST(Ecriture, DeuxDecimalesAuxBornesCommePrintf) {
 }
 
 TEST(Ecriture, EntiersTextesEtLitterauxTelsQuels) {
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   console::ecrire("\t %d\t  %.2f|%s|%d\n", -2147483647 - 1, 0.125f, "é%d", 42);
   console::ecrire("sans conversion\n");
   EXPECT_EQ(ecrit.sortie(), "\t -2147483648\t  0.12|é%d|42\nsans conversion\n");
@@ -284,7 +271,7 @@ TEST(Ecriture, EntiersTextesEtLitterauxTelsQuels) {
 }
 
 TEST(Ecriture, NonFinisCommePrintf) {
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   console::ecrire("%.2f %.2f %.2f", std::numeric_limits<float>::infinity(),
                   -std::numeric_limits<float>::infinity(), -0.001f);
   EXPECT_EQ(ecrit.sortie(), "inf -inf -0.00");
@@ -292,7 +279,7 @@ TEST(Ecriture, NonFinisCommePrintf) {
 
 TEST(Ecriture, UnLongTexteSortEntier) {
   const std::string long_(200000, 'x');
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   console::ecrire("[%s]", long_.c_str());
   EXPECT_EQ(ecrit.sortie(), "[" + long_ + "]");
 }
@@ -300,9 +287,9 @@ TEST(Ecriture, UnLongTexteSortEntier) {
 // --- Quand la sortie part ------------------------------------------------------
 
 // Chaque envoi reçu jusqu'ici, précédé de son flux : ce qu'un terminal a montré.
-std::string journal(const console::SortieMemoire& ecrit) {
+std::string journal(const essai::SortieMemoire& ecrit) {
   std::string texte;
-  for (const console::SortieMemoire::Envoi& envoi : ecrit.envois()) {
+  for (const essai::SortieMemoire::Envoi& envoi : ecrit.envois()) {
     texte += envoi.flux == console::Flux::sortie ? "[sortie]" : "[erreur]";
     texte += envoi.octets;
   }
@@ -310,7 +297,7 @@ std::string journal(const console::SortieMemoire& ecrit) {
 }
 
 TEST(Vidage, LaSortieEnAttentePartAvantChaqueErreur) {
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   console::ecrire("invite ");
   console::ecrire("%d ", 1);
   EXPECT_EQ(journal(ecrit), "") << "rien ne part sans raison";
@@ -323,21 +310,57 @@ TEST(Vidage, LaSortieEnAttentePartAvantChaqueErreur) {
 
 TEST(Vidage, UnTamponPleinPartSansAttendre) {
   const std::string ligne(1000, 'x');
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   for (int i = 0; i < 200; ++i) console::ecrire("%s\n", ligne.c_str());
   // 200 200 octets : trois tampons pleins de 64 Kio sont partis, le reste attend.
   ASSERT_EQ(ecrit.envois().size(), 3u);
-  for (const console::SortieMemoire::Envoi& envoi : ecrit.envois()) {
+  for (const essai::SortieMemoire::Envoi& envoi : ecrit.envois()) {
     EXPECT_EQ(envoi.octets.size(), std::size_t{1} << 16);
   }
   EXPECT_EQ(ecrit.sortie().size(), 200200u);
+}
+
+// Une source qui rend un octet à la fois : nombres et mots passent d'un
+// remplissage du tampon au suivant sans rien perdre ni doubler.
+TEST(EntreeRemplacee, UnNombreCoupeEntreDeuxLecturesResteEntier) {
+  essai::EntreeMemoire saisie("  -12345 6.25\nmot suivant", 1);
+  int entier = 0;
+  ASSERT_TRUE(console::lireEntier(entier));
+  EXPECT_EQ(entier, -12345);
+  float reel = 0;
+  ASSERT_TRUE(console::lireReel(reel));
+  EXPECT_EQ(reel, 6.25f);
+  EXPECT_EQ(motSuivant(), "mot");
+  EXPECT_EQ(motSuivant(), "suivant");
+  EXPECT_EQ(motSuivant(), "<fin>");
+}
+
+// Chaque remplacement repart de zéro : ni la fin de l'entrée ni un reste de
+// ligne d'une source ne passent à la suivante, ni à celle d'avant.
+TEST(EntreeRemplacee, ChaqueSourceRepartDeZero) {
+  essai::EntreeMemoire premiere("1 reste de ligne");
+  int valeur = 0;
+  ASSERT_TRUE(console::lireEntier(valeur));
+  EXPECT_EQ(valeur, 1);
+  {
+    essai::EntreeMemoire vide("");
+    EXPECT_THROW(console::lireEntier(valeur), console::FinDeSaisie);
+  }
+  {
+    essai::EntreeMemoire seconde("2\n");
+    ASSERT_TRUE(console::lireEntier(valeur));
+    EXPECT_EQ(valeur, 2);
+  }
+  // La première avait tout donné d'un coup : ce que la console en gardait est
+  // oublié aussi.
+  EXPECT_EQ(motSuivant(), "<fin>");
 }
 
 // Une saisie tapée d'avance ne fait pas attendre : rien ne part, fin de
 // l'entrée comprise, et la sortie ne s'écrit que par tampons pleins.
 TEST(Vidage, UneLectureQuiNAttendPasNeVidePas) {
   Saisie saisie("5\n");
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   console::ecrire("invite : ");
   int valeur = 0;
   ASSERT_TRUE(console::lireEntier(valeur));
@@ -364,7 +387,7 @@ class Utilisateur final : public console::Sortie {
 TEST(Vidage, UneLectureQuiVaAttendreMontreDAbordLInvite) {
   std::array<int, 2> tube{};
   ASSERT_EQ(::pipe(tube.data()), 0);
-  const EntreeRemplacee entree(tube[0]);
+  const DescripteurEnEntree entree(tube[0]);
   Utilisateur utilisateur(tube[1]);
   {
     const console::SortieRemplacee remplacee(utilisateur);

@@ -12,12 +12,12 @@
 #include <limits>
 #include <string>
 
-#include "app/console/sortie_memoire.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "support/ecrans.hpp"
 #include "support/execution.hpp"
+#include "support/sortie_memoire.hpp"
 
 namespace {
 
@@ -66,7 +66,7 @@ class DansUnDossier : public testing::Test {
     ::rmdir(chemin);
     if (cas.pose == Pose::fichier) poser(chemin, cas.texte);
     if (cas.pose == Pose::dossier) ::mkdir(chemin, 0755);
-    console::SortieMemoire ecrit;
+    essai::SortieMemoire ecrit;
     EXPECT_EQ(charger(), cas.lignes) << decrire(cas);
     EXPECT_EQ(ecrit.erreur(), cas.erreur) << decrire(cas);
     EXPECT_EQ(ecrit.sortie(), "") << decrire(cas);
@@ -111,7 +111,7 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   t.poids[1] = 3.456f;
   t.volume[1] = -1;
   t.prix[1] = 0.125f;  // moitié exacte : arrondie au pair, comme printf
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2);
   EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
@@ -204,7 +204,7 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
     ::mkdir("donnee", 0755);
     cas.poserObstacle();
     TableauArticles t{};
-    console::SortieMemoire ecrit;
+    essai::SortieMemoire ecrit;
     sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
     EXPECT_EQ(ecrit.erreur(),
               std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
@@ -226,7 +226,7 @@ TEST_F(Catalogue, RecherchesRendentLaPremiereLigne) {
     const std::string ligne = std::to_string(cas.cherchee) + " parmi " + std::to_string(cas.nb);
     EXPECT_EQ(trouver_index_article(cas.cherchee, ref, cas.nb), cas.indice) << ligne;
     int indice = 99;
-    console::SortieMemoire ecrit;
+    essai::SortieMemoire ecrit;
     rechercheRefArticle(ref, cas.cherchee, indice, cas.nb);
     EXPECT_EQ(indice, cas.indice) << ligne;
     EXPECT_EQ(ecrit.erreur(), cas.indice < 0 ? "\t Article non trouvé.\n" : "") << ligne;
@@ -239,7 +239,7 @@ TEST_F(Catalogue, ListeDesArticles) {
   t.poids[0] = 1.5f;
   t.volume[0] = 0.25f;
   t.prix[0] = 3.456f;
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   affichArticles(t.ref, t.poids, t.volume, t.prix, 1);
   affichArticles(t.ref, t.poids, t.volume, t.prix, -1);
   EXPECT_EQ(ecrit.sortie(),
@@ -303,7 +303,7 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   EXPECT_EQ(droits("donnee/client.txt"), 0604u);
   ::unlink("donnee/client.txt");
   ::mkdir("donnee/client.txt", 0755);
-  console::SortieMemoire ecrit;
+  essai::SortieMemoire ecrit;
   sauvegarde_clients(t.num, t.cagnotte, t.etat, 0);
   EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
@@ -422,7 +422,7 @@ TEST_F(MotDePasse, EntreesDifferentesOuEcritureImpossible) {
     }
     const std::string nom = essai::visible(cas.premiere) + (cas.sansDonnee ? " sans donnee/" : "");
     std::string premiere = cas.premiere;
-    console::SortieMemoire ecrit;
+    essai::SortieMemoire ecrit;
     EXPECT_EQ(verifModifMDP(premiere, cas.seconde, 1), cas.resultat) << nom;
     EXPECT_EQ(ecrit.erreur(), cas.erreur) << nom;
     EXPECT_EQ(contenu("donnee/mdp.txt"), cas.fichier) << nom;

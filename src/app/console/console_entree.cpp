@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -32,6 +33,18 @@ struct Entree {
 
 constinit Entree entree;
 
+// Tout sauf les octets, que debut et fin suffisent à oublier.
+void oublierEntree() {
+  entree.debut = 0;
+  entree.fin = 0;
+  entree.terminee = false;
+  entree.masquee = false;
+  entree.lueMasquee = false;
+}
+
+constinit SourceSysteme sourceSysteme;
+constinit Source* sourceCourante = &sourceSysteme;
+
 // Les signaux de fin (terminal fermé, Ctrl-C, kill) restent bloqués hors de
 // l'attente d'une saisie : ils ne coupent ni un calcul ni une sauvegarde, et
 // l'attente (ppoll) les reçoit sans course possible.
@@ -54,22 +67,14 @@ int attendreEntree(const timespec* delai) {
 
 bool remplir() {
   if (entree.terminee) return false;
-  constexpr timespec kTout{0, 0};
-  int pret = attendreEntree(&kTout);
-  if (pret == 0) {
-    vider();
-    pret = attendreEntree(nullptr);
-  }
-  ssize_t lus = -1;
-  if (pret > 0) lus = ::read(STDIN_FILENO, entree.octets.data(), entree.octets.size());
-  // Une erreur de lecture ou un signal de fin vaut une fin : rien de plus ne viendra.
-  if (lus <= 0) {
+  const std::size_t lus = sourceCourante->lire(entree.octets);
+  if (lus == 0) {
     entree.terminee = true;
     return false;
   }
   if (entree.masquee) entree.lueMasquee = true;
   entree.debut = 0;
-  entree.fin = static_cast<std::size_t>(lus);
+  entree.fin = std::min(lus, entree.octets.size());
   return true;
 }
 
@@ -123,7 +128,28 @@ std::size_t lireMot(std::span<char> destination) {
   return gardes;
 }
 
-void reprendreEntree() { entree = Entree{}; }
+std::size_t SourceSysteme::lire(std::span<char> octets) {
+  constexpr timespec kTout{0, 0};
+  int pret = attendreEntree(&kTout);
+  if (pret == 0) {
+    vider();
+    pret = attendreEntree(nullptr);
+  }
+  ssize_t lus = -1;
+  if (pret > 0) lus = ::read(STDIN_FILENO, octets.data(), octets.size());
+  // Une erreur de lecture ou un signal de fin vaut une fin : rien de plus ne viendra.
+  return lus > 0 ? static_cast<std::size_t>(lus) : 0;
+}
+
+EntreeRemplacee::EntreeRemplacee(Source& source) : ancienne_(sourceCourante) {
+  oublierEntree();
+  sourceCourante = &source;
+}
+
+EntreeRemplacee::~EntreeRemplacee() {
+  oublierEntree();
+  sourceCourante = ancienne_;
+}
 
 void finirSurSignal() {
   // Ils reviennent en erreurs d'écriture : la sauvegarde signale alors son échec.
@@ -156,6 +182,8 @@ void viderLigne() {
 
 SaisieMasquee::SaisieMasquee() : masquee_(false) {
   termios reglage{};
+  // Une source qui n'est pas le descripteur 0 n'a pas de terminal à masquer.
+  if (dynamic_cast<SourceSysteme*>(sourceCourante) == nullptr) return;
   if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &reglage) != 0) return;
   reglage.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   // TCSANOW et non TCSAFLUSH : ce qui est déjà tapé d'avance doit rester.

@@ -29,13 +29,41 @@ std::size_t lireMot(std::span<char> destination);
 // la prochaine attente ; SIGPIPE et SIGXFSZ sont ignorés. Une fois, au lancement.
 void finirSurSignal();
 
-// Oublie tout ce qui a été lu, fin de l'entrée comprise, pour relire le
-// descripteur 0 depuis le début : les essais unitaires en ont besoin.
-void reprendreEntree();
-
 // Jette le reste de la ligne, retour à la ligne compris (s'arrête en silence à
 // la fin de l'entrée).
 void viderLigne();
+
+// D'où viennent les octets lus. Le programme lit le descripteur 0 ; un essai met
+// sa source à la place, le temps d'une EntreeRemplacee.
+class Source {
+ public:
+  // Au plus octets.size() octets ; 0 quand plus rien ne viendra.
+  virtual std::size_t lire(std::span<char> octets) = 0;
+
+ protected:
+  ~Source() = default;
+};
+
+// Le descripteur 0, par read(2) : la sortie est vidée avant d'attendre, et
+// l'attente s'interrompt sur un signal de fin.
+class SourceSysteme final : public Source {
+ public:
+  std::size_t lire(std::span<char> octets) override;
+};
+
+// Pendant sa vie, la console lit `source`, depuis le début : tout ce qui a été
+// lu avant, fin de l'entrée comprise, est oublié, et l'est encore quand la
+// source d'avant revient.
+class EntreeRemplacee {
+ public:
+  explicit EntreeRemplacee(Source& source);
+  ~EntreeRemplacee();
+  EntreeRemplacee(const EntreeRemplacee&) = delete;
+  EntreeRemplacee& operator=(const EntreeRemplacee&) = delete;
+
+ private:
+  Source* ancienne_;
+};
 
 // Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
 class SaisieMasquee {

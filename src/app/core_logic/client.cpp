@@ -8,6 +8,7 @@
 #include "app/console/console.hpp"
 #include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
+#include "app/core_logic/panier.hpp"
 
 namespace {
 
@@ -69,24 +70,6 @@ int trouver_index_article(int ref_recherche, std::span<const int> ref, int n) {
   return premierIndice(ref_recherche, ref, n);
 }
 
-bool montantDeLigneAdmis(float prix_unitaire, int quantite) {
-  // Écrit ainsi, un montant infini ou indéfini est refusé aussi.
-  return std::fabs(prix_unitaire * static_cast<float>(quantite)) <= MONTANT_LIGNE_MAX;
-}
-
-void mouvement_cagnotte(float& cagnotte, double part, float montant) {
-  // Le produit n'est pas arrondi à part : fma en double, puis un seul retour
-  // en simple précision.
-  cagnotte = static_cast<float>(
-      std::fma(part, static_cast<double>(montant), static_cast<double>(cagnotte)));
-}
-
-void mouvement_cagnotte_du_client(int num_client, std::span<const int> num, int nb_clients,
-                                  std::span<float> cagnotte, double part, float montant) {
-  const int client = trouver_index_client(num_client, num, nb_clients);
-  if (client >= 0) mouvement_cagnotte(cagnotte[rang(client)], part, montant);
-}
-
 void supprimer_article(std::span<int> ref_panier, std::span<int> quantite, int& nb_panier,
                        int ref_supprimee, int num_client, std::span<const int> num, int nb_clients,
                        std::span<const int> ref, std::span<const float> prix,
@@ -100,6 +83,6 @@ void supprimer_article(std::span<int> ref_panier, std::span<int> quantite, int& 
   // trouvée à l'ajout, parmi les lignes remplies.
   const int article = trouver_index_article(ref_supprimee, ref, TAILLE_MAX);
   if (article < 0) return;
-  const float prixLigne = prix[rang(article)] * static_cast<float>(retiree);
-  mouvement_cagnotte_du_client(num_client, num, nb_clients, cagnotte, -0.1, prixLigne);
+  float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+  if (solde != nullptr) *solde = cagnotteApresRetrait(*solde, prix[rang(article)], retiree);
 }

@@ -33,20 +33,6 @@ int trouver_index_client(int num_recherche, std::span<const int> num, int n);
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n);
 
-// Le plus fort montant d'une ligne du panier (prix unitaire × quantité, en
-// simple précision). Jusque-là, ajouter une ligne puis la retirer, ou remettre
-// sa quantité, rend à la cagnotte enregistrée ce qu'elle avait ; au-delà, la
-// simple précision perd les centimes de la cagnotte.
-inline constexpr float MONTANT_LIGNE_MAX = 100000.0f;
-bool montantDeLigneAdmis(float prix_unitaire, int quantite);
-
-// Crédit (facteur 0.1) ou débit (facteur -0.1) de la cagnotte pour un montant.
-void mouvement_cagnotte(float& cagnotte, double part, float montant);
-// Le même mouvement, sur la cagnotte du client de la visite (la première
-// ligne du registre qui porte son numéro) ; rien s'il n'y est pas.
-void mouvement_cagnotte_du_client(int num_client, std::span<const int> num, int nb_clients,
-                                  std::span<float> cagnotte, double part, float montant);
-
 // Retire la première ligne du panier qui porte la référence et reprend sa part
 // de cagnotte au client.
 void supprimer_article(std::span<int> ref_panier, std::span<int> quantite, int& nb_panier,

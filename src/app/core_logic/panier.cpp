@@ -1,5 +1,6 @@
 #include "app/core_logic/panier.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/commun/tables.hpp"
@@ -31,16 +32,13 @@ Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> q
     // ligne suivante, avec l'excès atteint.
     Avertissements& avertissements = parcours.avertissements;
     if (totaux.poids > limites.charge_max) {
-      avertissements.ajouter("Dépassement de la charge autorisée de %.2f kg.\n",
-                             totaux.poids - limites.charge_max);
+      avertissements.ajouter(Limite::charge, totaux.poids - limites.charge_max);
     }
     if (totaux.volume > limites.volume_vehicule) {
-      avertissements.ajouter("Dépassement du volume autorisé de %.2f litres.\n",
-                             totaux.volume - limites.volume_vehicule);
+      avertissements.ajouter(Limite::volume, totaux.volume - limites.volume_vehicule);
     }
     if (depasseLeBudget(totaux.prix, limites.budget)) {
-      avertissements.ajouter("Dépassement du budget autorisé de %.2f euros.\n",
-                             excesDuBudget(totaux.prix, limites.budget));
+      avertissements.ajouter(Limite::budget, excesDuBudget(totaux.prix, limites.budget));
     }
   }
   return parcours;
@@ -61,4 +59,61 @@ IssueCaisse issueDeLaCaisse(float total, float budget, float cagnotte, int etat)
   // « pas assez » ni « assez » : la question générale suit.
   if (total < budget + cagnotte) return IssueCaisse::cagnotteSuffisante;
   return IssueCaisse::questionGenerale;
+}
+
+bool montantDeLigneAdmis(float prix_unitaire, int quantite) {
+  // Écrit ainsi, un montant infini ou indéfini est refusé aussi.
+  return std::fabs(prix_unitaire * static_cast<float>(quantite)) <= MONTANT_LIGNE_MAX;
+}
+
+namespace {
+
+// Le produit n'est pas arrondi à part : fma en double, puis un seul retour en
+// simple précision.
+float mouvement(float cagnotte, double part, float montant) {
+  return static_cast<float>(
+      std::fma(part, static_cast<double>(montant), static_cast<double>(cagnotte)));
+}
+
+}  // namespace
+
+float* cagnotteDuClient(int num_client, std::span<const int> num, int nb_clients,
+                        std::span<float> cagnotte) {
+  const int client = trouver_index_client(num_client, num, nb_clients);
+  if (client < 0 || rang(client) >= cagnotte.size()) return nullptr;
+  return &cagnotte[rang(client)];
+}
+
+float cagnotteApresAjout(float cagnotte, float prix_unitaire, int quantite) {
+  return mouvement(cagnotte, TAUX_CAGNOTTE, prix_unitaire * static_cast<float>(quantite));
+}
+
+float cagnotteApresChangement(float cagnotte, float prix_unitaire, int ancienne, int nouvelle) {
+  // Écart et produit en simple précision, comme une ligne du panier.
+  const float ecart = static_cast<float>(ancienne) - static_cast<float>(nouvelle);
+  return mouvement(cagnotte, -TAUX_CAGNOTTE, ecart * prix_unitaire);
+}
+
+float cagnotteApresRetrait(float cagnotte, float prix_unitaire, int quantite) {
+  return mouvement(cagnotte, -TAUX_CAGNOTTE, prix_unitaire * static_cast<float>(quantite));
+}
+
+std::optional<float> cagnotteApresDeduction(float cagnotte, float montant) {
+  if (cagnotte < montant) return std::nullopt;
+  return cagnotte - montant;
+}
+
+namespace {
+
+// Les centièmes que "%.2f" écrirait : un float fois 100 tient exactement dans
+// un double, et l'arrondi est au plus proche, à égalité au pair, comme printf.
+double auCentime(float valeur) { return std::nearbyint(static_cast<double>(valeur) * 100.0); }
+
+}  // namespace
+
+bool couvreLExces(float montant, float exces) { return auCentime(montant) >= auCentime(exces); }
+
+float montantADeduire(float montant, float cagnotte) {
+  if (auCentime(montant) > auCentime(cagnotte)) return montant;
+  return std::min(montant, cagnotte);
 }

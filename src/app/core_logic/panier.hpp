@@ -1,36 +1,41 @@
 #pragma once
 
 // Les règles du panier et de la caisse, sans écran : un seul parcours du
-// panier donne ses lignes, ses totaux et ses avertissements, et une fonction
-// pure dit l'issue de la caisse. Les écrans n'affichent que ce qu'elles rendent.
+// panier donne ses lignes, ses totaux et ses avertissements, une fonction pure
+// dit l'issue de la caisse, et la cagnotte a ici son taux et tous ses
+// mouvements. Les écrans n'affichent que ce qu'elles rendent.
 
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "app/commun/tableaux.hpp"
 
-// Les avertissements dans l'ordre où ils naissent. Chacun garde son format et
-// son montant et n'est mis en texte qu'à l'affichage : la place suffit au pire
-// cas (trois par ligne d'un panier plein), aucun n'est jamais perdu ni coupé.
+// La limite qu'un avertissement dit dépassée.
+enum class Limite { charge, volume, budget };
+
+// Les avertissements dans l'ordre où ils naissent. Chacun garde sa limite et
+// son excès ; l'écran en fait le texte. La place suffit au pire cas (trois
+// par ligne d'un panier plein) : aucun n'est jamais perdu.
 class Avertissements {
  public:
-  void ajouter(const char* format, float montant) {
-    if (nb_ == formats_.size()) return;
-    formats_[nb_] = format;
-    montants_[nb_] = montant;
+  void ajouter(Limite limite, float exces) {
+    if (nb_ == limites_.size()) return;
+    limites_[nb_] = limite;
+    exces_[nb_] = exces;
     ++nb_;
   }
   bool vide() const { return nb_ == 0; }
   std::size_t nombre() const { return nb_; }
-  const char* format(std::size_t i) const { return formats_[i]; }
-  float montant(std::size_t i) const { return montants_[i]; }
+  Limite limite(std::size_t i) const { return limites_[i]; }
+  float exces(std::size_t i) const { return exces_[i]; }
 
  private:
   static constexpr std::size_t kPlace = std::size_t{3} * std::size_t{TAILLE_MAX};
-  std::array<const char*, kPlace> formats_{};
-  std::array<float, kPlace> montants_{};
+  std::array<Limite, kPlace> limites_{};
+  std::array<float, kPlace> exces_{};
   std::size_t nb_ = 0;
 };
 
@@ -96,3 +101,38 @@ enum class IssueCaisse {
 };
 
 IssueCaisse issueDeLaCaisse(float total, float budget, float cagnotte, int etat);
+
+// --- La cagnotte ---------------------------------------------------------------
+
+// La part du prix d'une ligne qui va à la cagnotte, et qu'on lui reprend.
+inline constexpr double TAUX_CAGNOTTE = 0.1;
+
+// Le plus fort montant d'une ligne du panier (prix unitaire × quantité, en
+// simple précision). Jusque-là, ajouter une ligne puis la retirer, ou remettre
+// sa quantité, rend à la cagnotte enregistrée ce qu'elle avait ; au-delà, la
+// simple précision perd les centimes de la cagnotte.
+inline constexpr float MONTANT_LIGNE_MAX = 100000.0f;
+bool montantDeLigneAdmis(float prix_unitaire, int quantite);
+
+// La cagnotte du client de la visite : la première ligne du registre qui porte
+// son numéro ; nullptr s'il n'y est pas.
+float* cagnotteDuClient(int num_client, std::span<const int> num, int nb_clients,
+                        std::span<float> cagnotte);
+
+// Chaque mouvement rend la nouvelle cagnotte, calculée en double depuis les
+// valeurs en simple précision, puis rendue en simple précision.
+float cagnotteApresAjout(float cagnotte, float prix_unitaire, int quantite);
+float cagnotteApresChangement(float cagnotte, float prix_unitaire, int ancienne, int nouvelle);
+float cagnotteApresRetrait(float cagnotte, float prix_unitaire, int quantite);
+
+// La déduction de la caisse : rien quand la cagnotte n'a pas assez.
+std::optional<float> cagnotteApresDeduction(float cagnotte, float montant);
+// La question avec un minimum juge au centime, comme l'écran montre les
+// montants ("%.2f", au plus proche) : le montant tapé paie au moins l'excès
+// montré.
+bool couvreLExces(float montant, float exces);
+// Ce que cette question déduit d'un montant qui couvre l'excès : s'il ne passe
+// pas la cagnotte montrée, lui-même, mais jamais plus que la cagnotte (taper
+// la cagnotte montrée la prend toute) ; au-delà, lui-même, que la déduction
+// refuse.
+float montantADeduire(float montant, float cagnotte);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "app/commun/tables.hpp"
@@ -30,7 +31,18 @@ bool estUnChoix(int lu) { return (lu >= kRien && lu <= kReinitialisation) || lu 
 
 void afficherAvertissements(const Avertissements& avertissements) {
   for (std::size_t i = 0; i < avertissements.nombre(); ++i) {
-    console::ecrire(avertissements.format(i), avertissements.montant(i));
+    const float exces = avertissements.exces(i);
+    switch (avertissements.limite(i)) {
+      case Limite::charge:
+        console::ecrire("Dépassement de la charge autorisée de %.2f kg.\n", exces);
+        break;
+      case Limite::volume:
+        console::ecrire("Dépassement du volume autorisé de %.2f litres.\n", exces);
+        break;
+      case Limite::budget:
+        console::ecrire("Dépassement du budget autorisé de %.2f euros.\n", exces);
+        break;
+    }
   }
 }
 
@@ -47,12 +59,13 @@ bool lireUnPourOui() {
 
 // Les tests du budget se font en simple précision : un budget qui y serait
 // infini fausserait tout, un budget qui y vaudrait 0 (1e-50) serait « pas de
-// budget ». Tous deux sont refusés comme un budget négatif.
+// budget ». Tous deux sont refusés comme un budget négatif, et de même un
+// budget que la caisse montrerait 0.00.
 double lireBudget() {
   return console::lireAccepte<double>(
       [](double lu) {
         const auto simple = static_cast<float>(lu);
-        return aUnBudget(simple) && std::isfinite(simple);
+        return aUnBudget(simple) && std::isfinite(simple) && !console::nulADeuxDecimales(simple);
       },
       [] {
         console::ecrireErreur(
@@ -111,14 +124,16 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
     console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
     float montant = 0;
     verifFloat(montant);
-    while (montant < exces) {
+    while (!couvreLExces(montant, exces)) {
       console::ecrireErreur(
           "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\033[0m\n");
       console::ecrire("Montant minimum à déduire pour payer : %.2f\n", exces);
       console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
       verifFloat(montant);
     }
-    if (deduire_cagnotte(num_client, montant, num, cagnotte, nb_clients)) return;
+    const float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+    const float pris = solde != nullptr ? montantADeduire(montant, *solde) : montant;
+    if (deduire_cagnotte(num_client, pris, num, cagnotte, nb_clients)) return;
   }
 }
 
@@ -126,6 +141,11 @@ void avertir(const Avertissements& avertissements, std::string_view message) {
   console::ecrire("Attention : ");
   afficherAvertissements(avertissements);
   console::ecrire(message);
+}
+
+// Seule une carte à l'état 0 montre sa cagnotte à la caisse.
+void afficherCagnotteALaCaisse(float solde, int etat) {
+  if (estActif(etat)) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
 }
 
 void questionGenerale(int num_client, std::span<const int> num, std::span<float> cagnotte,
@@ -313,8 +333,8 @@ void ajouter_article_au_panier(int num_client, std::span<const int> ref,
   console::ecrire("Entrez la quantité : ");
   const int nombre = lireQuantite(prix[rang(article)]);
 
-  mouvement_cagnotte_du_client(num_client, num, nb_clients, cagnotte, 0.1,
-                               prix[rang(article)] * static_cast<float>(nombre));
+  float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+  if (solde != nullptr) *solde = cagnotteApresAjout(*solde, prix[rang(article)], nombre);
   ajouterLigne(nb_panier, dans(ref_panier, ref[rang(article)]), dans(quantite, nombre));
 
   console::ecrire("Contenu du panier : ");
@@ -349,11 +369,9 @@ void modifier_quantite_article_panier(std::span<int> ref_panier, std::span<int> 
   console::ecrire("Entrez la quantité : ");
   const int nouvelle = lireQuantite(article >= 0 ? prix[rang(article)] : 0.0f);
 
-  if (article >= 0) {
-    // Écart et produit en simple précision, comme une ligne du panier.
-    const float ecart = static_cast<float>(quantite[ligne]) - static_cast<float>(nouvelle);
-    mouvement_cagnotte_du_client(num_client, num, nb_clients, cagnotte, -0.1,
-                                 ecart * prix[rang(article)]);
+  float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+  if (article >= 0 && solde != nullptr) {
+    *solde = cagnotteApresChangement(*solde, prix[rang(article)], quantite[ligne], nouvelle);
   }
   quantite[ligne] = nouvelle;
   console::ecrire("\033[32mQuantité modifiée avec succès.\033[0m\n");
@@ -386,8 +404,7 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
 
   const float solde = cagnotte[rang(client)];
   const int etatClient = etat[rang(client)];
-  const IssueCaisse issue = issueDeLaCaisse(total, budget, solde, etatClient);
-  switch (issue) {
+  switch (issueDeLaCaisse(total, budget, solde, etatClient)) {
     case IssueCaisse::suspendueAuDelaDuBudget:
       avertir(
           parcours.avertissements,
@@ -399,12 +416,8 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
           "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
       console::ecrire("Payement effectué.\n");
       return;
-    default:
-      break;
-  }
-  if (estActif(etatClient)) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
-  switch (issue) {
     case IssueCaisse::cagnotteSuffisante:
+      afficherCagnotteALaCaisse(solde, etatClient);
       avertir(
           parcours.avertissements,
           "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n");
@@ -418,12 +431,14 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
       console::ecrire("Payement effectué.\n");
       return;
     case IssueCaisse::cagnotteInsuffisante:
+      afficherCagnotteALaCaisse(solde, etatClient);
       avertir(
           parcours.avertissements,
           "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n");
       questionGenerale(num_client, num, cagnotte, nb_clients);
       return;
-    default:
+    case IssueCaisse::questionGenerale:
+      afficherCagnotteALaCaisse(solde, etatClient);
       questionGenerale(num_client, num, cagnotte, nb_clients);
       return;
   }
@@ -438,12 +453,13 @@ bool deduire_cagnotte(int num_client, float montant, std::span<const int> num,
     return false;
   }
   float& solde = cagnotte[rang(client)];
-  if (solde < montant) {
+  const std::optional<float> reste = cagnotteApresDeduction(solde, montant);
+  if (!reste) {
     console::ecrireErreur(
         "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  solde -= montant;
+  solde = *reste;
   console::ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
   console::ecrire("Il vous reste %.2f euros dans votre cagnotte.\n", solde);
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Pour les essais : une sortie qui garde en mémoire ce que la console écrit,
-// installée à la place de celle du système pendant sa vie.
+// Une sortie qui garde en mémoire ce que la console écrit, installée à la
+// place de celle du système pendant sa vie.
 
 #include <string>
 #include <string_view>
@@ -9,12 +9,12 @@
 
 #include "app/console/console_sortie.hpp"
 
-namespace console {
+namespace essai {
 
-class SortieMemoire final : public Sortie {
+class SortieMemoire final : public console::Sortie {
  public:
   struct Envoi {
-    Flux flux;
+    console::Flux flux;
     std::string octets;
   };
 
@@ -22,22 +22,22 @@ class SortieMemoire final : public Sortie {
   SortieMemoire(const SortieMemoire&) = delete;
   SortieMemoire& operator=(const SortieMemoire&) = delete;
 
-  void envoyer(Flux flux, std::string_view octets) override {
+  void envoyer(console::Flux flux, std::string_view octets) override {
     envois_.push_back({flux, std::string(octets)});
   }
 
   // Tout ce qui est écrit sur chaque flux, ce qui attend encore dans le tampon
   // compris : un essai n'a pas à penser à vider.
-  std::string sortie() { return ecrit(Flux::sortie); }
-  std::string erreur() { return ecrit(Flux::erreur); }
+  std::string sortie() { return ecrit(console::Flux::sortie); }
+  std::string erreur() { return ecrit(console::Flux::erreur); }
 
   // Les envois reçus jusqu'ici, dans l'ordre, sans rien vider : ce qu'un
   // terminal aurait déjà montré.
   const std::vector<Envoi>& envois() const { return envois_; }
 
  private:
-  std::string ecrit(Flux flux) {
-    vider();
+  std::string ecrit(console::Flux flux) {
+    console::vider();
     std::string texte;
     for (const Envoi& envoi : envois_) {
       if (envoi.flux == flux) texte += envoi.octets;
@@ -47,7 +47,7 @@ class SortieMemoire final : public Sortie {
 
   std::vector<Envoi> envois_;
   // En dernier : le tampon se vide ici avant que le journal ne disparaisse.
-  SortieRemplacee remplacee_{*this};
+  console::SortieRemplacee remplacee_{*this};
 };
 
-}  // namespace console
+}  // namespace essai
