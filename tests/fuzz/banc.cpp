@@ -1,6 +1,5 @@
 #include "banc.hpp"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "app/console/console_entree.hpp"
 
 namespace banc {
 namespace {
@@ -66,22 +63,6 @@ std::string contenuDeDonnee() {
     noms += entree.path().filename().string() + " ";
   }
   return noms;
-}
-
-void taperEntree(Octets octets) {
-  const int descripteur = ::memfd_create("entree", MFD_CLOEXEC);
-  if (descripteur < 0) echec("memfd_create");
-  std::size_t ecrits = 0;
-  while (ecrits < octets.size()) {
-    const ssize_t n = ::write(descripteur, octets.data() + ecrits, octets.size() - ecrits);
-    if (n <= 0) echec("entrée non écrite");
-    ecrits += static_cast<std::size_t>(n);
-  }
-  if (::lseek(descripteur, 0, SEEK_SET) != 0 || ::dup2(descripteur, STDIN_FILENO) < 0) {
-    echec("entrée non installée");
-  }
-  (void)::close(descripteur);
-  console::reprendreEntree();
 }
 
 }  // namespace banc

@@ -1,21 +1,17 @@
 #pragma once
 
 // Ce que partagent les cibles de libFuzzer : un dossier de travail en mémoire
-// où les chargements trouvent donnee/, l'entrée standard tirée d'un tampon,
-// une sortie gardée en mémoire, et l'arrêt qui nomme la propriété violée.
+// où les chargements trouvent donnee/, une sortie gardée en mémoire, et
+// l'arrêt qui nomme la propriété violée. (L'entrée tapée vient de
+// support/entree_memoire.hpp.)
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/console/console_sortie.hpp"
 
 namespace banc {
-
-using Octets = std::span<const std::uint8_t>;
 
 // Une propriété violée : le message part sur l'erreur standard, puis abort(),
 // pour que libFuzzer garde l'entrée qui l'a montrée.
@@ -35,9 +31,6 @@ std::optional<std::string> lireDonnee(const char* chemin);
 void effacerDonnee(const char* chemin);
 // Noms des entrées de donnee/, séparés par des espaces (un temporaire oublié s'y voit).
 std::string contenuDeDonnee();
-
-// Les octets deviennent l'entrée standard, lue depuis le début par la console.
-void taperEntree(Octets octets);
 
 // Garde ce que la console écrit, chaque flux à part, le temps de sa vie.
 class SortieGardee final : public console::Sortie {

@@ -5,7 +5,8 @@
 // rien d'avalé après un « inf » ou un « nan » inachevé).
 //
 // Premier octet : bit 0, la console (1) ou un fichier (0) ; les autres bits
-// et l'octet suivant, les sortes des lectures successives. Le reste est le texte.
+// et l'octet suivant, les sortes des lectures successives ; les trois bits
+// du haut, la taille des morceaux que rend l'entrée. Le reste est le texte.
 
 #include <cctype>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include "app/core_logic/fichier.hpp"
 #include "banc.hpp"
 #include "reference.hpp"
+#include "support/entree_memoire.hpp"
 
 namespace {
 
@@ -133,8 +135,8 @@ void verifierMot(std::string_view texte, std::size_t& position) {
 
 // La console : une valeur refusée jette le reste de sa ligne, comme le font
 // toutes les invites ; la fin de la saisie le reste.
-void aLaConsole(std::string_view texte, Sortes sortes) {
-  banc::taperEntree({reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()});
+void aLaConsole(std::string_view texte, Sortes sortes, std::size_t morceau) {
+  const essai::EntreeMemoire entree(texte, morceau);
   std::FILE* reference = fmemopen(const_cast<char*>(texte.data()), texte.size(), "r");
   if (reference == nullptr) banc::echec("fmemopen");
   std::size_t position = 0;
@@ -168,7 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   const Sortes sortes(donnees[0], donnees[1]);
   const std::string_view texte(reinterpret_cast<const char*>(donnees) + 2, taille - 2);
   if ((donnees[0] & 1U) != 0) {
-    aLaConsole(texte, sortes);
+    // Des lectures de 1 à 7 octets passent par les bords du tampon de la console.
+    const unsigned morceau = donnees[0] >> 5U;
+    aLaConsole(texte, sortes, morceau == 0 ? texte.size() : morceau);
   } else {
     dansUnFichier(texte, sortes);
   }

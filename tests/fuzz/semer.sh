@@ -19,13 +19,15 @@ for lancement in "$recolte"/lancement-*; do
   if [ "$taille" -gt 0 ] && [ "$taille" -le 8192 ]; then
     { printf '\001\000'; cat "$lancement/entree"; } >"$graines/nombres/$n-d"
     { printf '\003\311'; cat "$lancement/entree"; } >"$graines/nombres/$n-m"
+    # Sessions : la même saisie sur les données d'exemple.
+    { printf '\000'; cat "$lancement/entree"; } >"$graines/sessions/$n"
   fi
   # Fichiers : les mêmes octets lus par les chargements, des deux tables.
   [ -f "$lancement/articles.txt" ] && { printf '\000'; cat "$lancement/articles.txt"; } >"$graines/fichiers/$n-a"
   [ -f "$lancement/client.txt" ] && { printf '\001'; cat "$lancement/client.txt"; } >"$graines/fichiers/$n-c"
   [ -f "$lancement/articles.txt" ] && { printf '\000\000'; cat "$lancement/articles.txt"; } >"$graines/nombres/$n-f"
 done
-for cible in nombres fichiers; do
+for cible in nombres fichiers sessions; do
   mkdir -p "tests/fuzz/corpus/$cible"
   "$racine/build-fuzz/tests/fuzz/fuzz_$cible" -merge=1 "$racine/tests/fuzz/corpus/$cible" \
     "$graines/$cible" 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files'
