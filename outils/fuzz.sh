@@ -18,6 +18,8 @@ cmake --build --preset fuzz -j "$jobs" >/dev/null
 cmake --preset fuzz-couverture >/dev/null
 cmake --build --preset fuzz-couverture -j "$jobs" >/dev/null
 
+couverture=$racine/build-fuzz-couverture/tests/fuzz
+objets=()
 for cible in $cibles; do
   programme=$racine/build-fuzz/tests/fuzz/fuzz_$cible
   travail=$racine/build-fuzz/corpus/$cible
@@ -45,7 +47,6 @@ for cible in $cibles; do
   fi
 
   # Couverture : chaque entrée des deux corpus passe une fois.
-  couverture=$racine/build-fuzz-couverture/tests/fuzz
   rm -f "$couverture/$cible"-*.profraw
   LLVM_PROFILE_FILE="$couverture/$cible-%p.profraw" "$couverture/fuzz_$cible" -runs=0 \
     "$travail" "$racine/tests/fuzz/corpus/$cible" >/dev/null 2>&1
@@ -53,4 +54,15 @@ for cible in $cibles; do
   llvm-cov report "$couverture/fuzz_$cible" -instr-profile="$couverture/$cible.profdata" \
     "$racine/src" | awk -v cible="$cible" '
       /^TOTAL/ {printf "%s : %d lignes de src/ couvertes sur %d (%s)\n", cible, $8 - $9, $8, $10}'
+  objets+=(-object "$couverture/fuzz_$cible")
 done
+
+# Toutes les cibles ensemble, sur tout ce que src/ compte de lignes.
+profils=()
+for cible in $cibles; do profils+=("$couverture/$cible.profdata"); done
+llvm-profdata merge -sparse "${profils[@]}" -o "$couverture/ensemble.profdata"
+llvm-cov report "${objets[@]:1}" -instr-profile="$couverture/ensemble.profdata" "$racine/src" 2>/dev/null |
+  awk '/^TOTAL/ {printf "ensemble : %d lignes de src/ couvertes sur %d (%s)\n", $8 - $9, $8, $10}'
+llvm-cov report "${objets[@]:1}" -instr-profile="$couverture/ensemble.profdata" "$racine/src" \
+  >"$couverture/ensemble.txt" 2>/dev/null
+echo "détail par fichier : $couverture/ensemble.txt"
