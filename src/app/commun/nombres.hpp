@@ -76,10 +76,13 @@ class TexteReel {
     } else {
       texte_[taille_] = static_cast<char>(c);
     }
+    // Gardé à part : un texte trop long se lit quand même jusqu'au bout,
+    // signe de l'exposant compris.
+    dernier_ = c;
     ++taille_;
     source_.avancer();
   }
-  int dernier() const { return taille_ == 0 || tropLong_ ? 0 : texte_[taille_ - 1]; }
+  int dernier() const { return dernier_; }
   std::size_t taille() const { return taille_; }
   bool tropLong() const { return tropLong_; }
   const char* c_str() {
@@ -91,6 +94,7 @@ class TexteReel {
   Source& source_;
   std::array<char, 1024> texte_{};
   std::size_t taille_ = 0;
+  int dernier_ = 0;
   bool tropLong_ = false;
 };
 
