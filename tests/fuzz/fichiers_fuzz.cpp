@@ -8,7 +8,9 @@
 //
 // Premier octet : bit 0, le registre (1) ou le catalogue (0). Le reste est le fichier.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -159,12 +161,15 @@ Table selonLaGlibc(const Sorte_de_table& sorte, std::string_view texte) {
   return table;
 }
 
+// Bit pour bit : 0 et -0 diffèrent.
 bool memesValeurs(const Table& a, const Table& b) {
+  const auto memeBits = [](double x, double y) {
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+  };
   if (a.colonnes.size() != b.colonnes.size()) return false;
   for (std::size_t c = 0; c < a.colonnes.size(); ++c) {
-    if (a.colonnes[c].size() != b.colonnes[c].size() ||
-        (!a.colonnes[c].empty() && std::memcmp(a.colonnes[c].data(), b.colonnes[c].data(),
-                                               a.colonnes[c].size() * sizeof(double)) != 0)) {
+    if (!std::equal(a.colonnes[c].begin(), a.colonnes[c].end(), b.colonnes[c].begin(),
+                    b.colonnes[c].end(), memeBits)) {
       return false;
     }
   }
@@ -176,7 +181,7 @@ Table chargerEtComparer(const Sorte_de_table& sorte, std::string_view texte,
                         banc::SortieGardee& sortie) {
   banc::ecrireDonnee(sorte.chemin, texte);
   sortie.oublier();
-  const Table chargee = sorte.charger();
+  Table chargee = sorte.charger();
   const Table attendue = selonLaGlibc(sorte, texte);
   banc::exiger(chargee.lignes >= 0 && chargee.lignes <= TAILLE_MAX, "plus de 100 lignes");
   banc::exiger(chargee.lecture == attendue.lecture, "lu en entier ou non, autrement que fscanf");

@@ -8,13 +8,13 @@
 // et l'octet suivant, les sortes des lectures successives ; les trois bits
 // du haut, la taille des morceaux que rend l'entrée. Le reste est le texte.
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -41,11 +41,15 @@ void exiger(bool tenue, const char* quoi, Sorte sorte, std::size_t position) {
               std::to_string(position) + ")");
 }
 
-bool memesBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Bit pour bit : 0 et -0 diffèrent.
+bool memesBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 class Sortes {
  public:
-  Sortes(std::uint8_t a, std::uint8_t b) : bits_(static_cast<unsigned>(a >> 1U) | (static_cast<unsigned>(b) << 7U)) {}
+  Sortes(std::uint8_t a, std::uint8_t b)
+      : bits_(static_cast<unsigned>(a >> 1U) | (static_cast<unsigned>(b) << 7U)) {}
   // La console lit les quatre sortes ; un fichier, des "%d" et des "%f".
   Sorte suivante(bool console) {
     const unsigned code = (bits_ >> (2 * (rang_++ % 7))) & 3U;

@@ -28,7 +28,8 @@ bool debutDeMot(std::string_view texte) {
   for (const std::string_view mot : {std::string_view("infinity"), std::string_view("nan")}) {
     if (texte.size() > mot.size()) continue;
     bool prefixe = true;
-    for (std::size_t i = 0; i < texte.size() && prefixe; ++i) prefixe = minuscule(texte[i]) == mot[i];
+    for (std::size_t i = 0; i < texte.size() && prefixe; ++i)
+      prefixe = minuscule(texte[i]) == mot[i];
     if (prefixe) return true;
   }
   return false;
