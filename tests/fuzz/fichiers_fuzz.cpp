@@ -6,7 +6,11 @@
 // gardent deux décimales : seule la première peut arrondir) ; un fichier qui
 // n'a pas été lu en entier n'est jamais réécrit.
 //
-// Premier octet : bit 0, le registre (1) ou le catalogue (0). Le reste est le fichier.
+// Le mot de passe : le fichier se lit si fscanf y lit "%s %d" (un mot de 1 à
+// 20 octets sans zéro, un entier de 32 bits), et un mot enregistré se relit.
+//
+// Premier octet : bit 1, le mot de passe ; sinon bit 0, le registre (1) ou le
+// catalogue (0). Le reste est le fichier.
 
 #include <algorithm>
 #include <array>
@@ -218,6 +222,49 @@ void essayer(const Sorte_de_table& sorte, std::string_view texte) {
   banc::exiger(banc::lireDonnee(sorte.chemin) == sauve, "la seconde sauvegarde ne change rien");
 }
 
+// Le décalage de chaque lettre, pour un décalage d'au moins 0.
+std::string decaler(std::string_view mot, int decalage) {
+  std::string decale(mot);
+  for (char& c : decale) {
+    for (const char base : {'a', 'A'}) {
+      if (c >= base && c <= base + 25) c = static_cast<char>(base + (c - base + decalage) % 26);
+    }
+  }
+  return decale;
+}
+
+void essayerMotDePasse(std::string_view texte) {
+  banc::SortieGardee sortie;
+  banc::ecrireDonnee(FICHIER_MDP, texte);
+  // Ce que lit "%s %d".
+  const std::size_t debut = reference::sauterBlancs(texte, 0);
+  std::size_t fin = debut;
+  while (fin < texte.size() && !reference::estBlanc(texte[fin])) ++fin;
+  const std::string_view mot = texte.substr(debut, fin - debut);
+  std::FILE* flux = fmemopen(const_cast<char*>(texte.data()), texte.size(), "r");
+  if (flux == nullptr) banc::echec("fmemopen");
+  const reference::Attendu decalage = reference::lire(flux, texte, fin, Sorte::entier);
+  (void)std::fclose(flux);
+  const bool lisible = !mot.empty() && mot.size() <= TAILLE_MDP_MAX &&
+                       mot.find('\0') == std::string_view::npos && decalage.lu;
+
+  std::string autre = std::string(mot) + "x";  // jamais le mot de passe : trop long d'un octet
+  const int verdict = decodageMDP(autre);
+  banc::exiger(verdict == (lisible ? -2 : -1), "le mot de passe se lit comme \"%s %d\"");
+  if (!lisible) return;
+
+  // Un mot de lettres, de chiffres et d'autres octets, enregistré, se relit.
+  const int nouveau = static_cast<int>(static_cast<long long>(decalage.valeur) % 1000);
+  const int positif = nouveau < 0 ? -nouveau : nouveau;
+  std::string enregistre(mot);
+  banc::exiger(enregistrerMotDePasse(enregistre, positif) == 0, "le mot de passe s'enregistre");
+  banc::exiger(
+      banc::lireDonnee(FICHIER_MDP) == decaler(mot, positif) + " " + std::to_string(positif),
+      "le mot de passe enregistré a la forme \"%s %d\"");
+  std::string tape(mot);
+  banc::exiger(decodageMDP(tape) == 0, "le mot de passe enregistré se relit");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -228,7 +275,12 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
   if (taille == 0) return 0;
   const std::string_view texte(reinterpret_cast<const char*>(donnees) + 1, taille - 1);
-  essayer((donnees[0] & 1U) != 0 ? kClients : kArticles, texte);
+  if ((donnees[0] & 2U) != 0) {
+    essayerMotDePasse(texte);
+  } else {
+    essayer((donnees[0] & 1U) != 0 ? kClients : kArticles, texte);
+  }
+  banc::effacerDonnee(FICHIER_MDP);
   banc::effacerDonnee(FICHIER_ARTICLES);
   banc::effacerDonnee(FICHIER_CLIENTS);
   return 0;
