@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "app/console/console_entree.hpp"
-#include "app/core_logic/enregistrements.hpp"
+#include "app/commun/nombres.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "banc.hpp"
 #include "reference.hpp"
@@ -74,13 +74,15 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
     const Attendu attendu = reference::lire(reference, texte, position, sorte);
     bool lu = false;
     double valeur = 0;
+    // Chaque champ d'un enregistrement : ses blancs, puis sa valeur.
+    nombres::sauterBlancs(source);
     if (sorte == Sorte::entier) {
       int entier = 0;
-      lu = enregistrements::champ(source, entier);
+      lu = nombres::lireEntier(source, entier);
       valeur = entier;
     } else {
       float reel = 0;
-      lu = enregistrements::champ(source, reel);
+      lu = nombres::lireReel(source, reel);
       valeur = static_cast<double>(reel);
     }
     const std::size_t suite = source.regarder() == nombres::kFin
