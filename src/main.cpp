@@ -20,8 +20,11 @@ int choixInterface() {
         console::ecrire("ERREUR : Veuillez entrer un choix valide (1 ou 2) : ");
         console::ecrire("Vous choisissez l'interface n°: ");
       });
-  console::ecrire(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
-                             : "Vous avez choisi l'interface client.\n");
+  if (choix == 1) {
+    console::ecrire("Vous avez choisi l'interface responsable.\n");
+  } else {
+    console::ecrire("Vous avez choisi l'interface client.\n");
+  }
   return choix;
 }
 

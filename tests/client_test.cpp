@@ -158,7 +158,7 @@ essai::Fichiers donneesApres(const std::string& avant, const std::string& apres)
   return donnees(registre);
 }
 
-TABLE_DE_CAS(Client)
+SUITE_DE_CAS(Client)
 
 // --- Une visite complète ------------------------------------------------------
 
@@ -204,7 +204,7 @@ const std::vector<Cas> kVisite = {
      .apres = donneesApres("12 3.50 0\n", "12 3.00 0\n")},
 };
 
-CAS_DE_TABLE(Visite, Client, kVisite);
+TABLE_DANS_LA_SUITE(Visite, Client, kVisite);
 
 // --- Mise en place de la session et menu -------------------------------------
 
@@ -268,13 +268,13 @@ const std::vector<Cas> kSession = {
      .avant = donnees(),
      .entree = "2\n12\n1\n1e-45\n0.004\n0.005\n0.006\n100\n100\n9\n0\n",
      .sortie = kAvecBudget + kMenu +
-               caisse({.total = "0.00", .budget = "0.01", .cagnotte = "3.50"}) +
-               kQuestionCagnotte + kAuRevoir,
+               caisse({.total = "0.00", .budget = "0.01", .cagnotte = "3.50"}) + kQuestionCagnotte +
+               kAuRevoir,
      .erreur = std::string(kErreurBudget) + kErreurBudget + kErreurBudget,
      .apres = donnees()},
 };
 
-CAS_DE_TABLE(Session, Client, kSession);
+TABLE_DANS_LA_SUITE(Session, Client, kSession);
 
 // --- Récapitulatif et avertissements -------------------------------------------
 
@@ -378,7 +378,7 @@ const std::vector<Cas> kRecap = {
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
 };
 
-CAS_DE_TABLE(Recapitulatif, Client, kRecap);
+TABLE_DANS_LA_SUITE(Recapitulatif, Client, kRecap);
 
 // --- Édition du panier et cagnotte --------------------------------------------
 
@@ -463,7 +463,7 @@ const std::vector<Cas> kPanier = {
          essai::Fichiers{{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 5.01 0\n"}}},
 };
 
-CAS_DE_TABLE(Panier, Client, kPanier);
+TABLE_DANS_LA_SUITE(Panier, Client, kPanier);
 
 // --- Passage en caisse ----------------------------------------------------------
 
@@ -623,7 +623,7 @@ const std::vector<Cas> kCaisse = {
      .apres = donnees()},
 };
 
-CAS_DE_TABLE(Caisse, Client, kCaisse);
+TABLE_DANS_LA_SUITE(Caisse, Client, kCaisse);
 
 // --- La caisse au centime ----------------------------------------------------------
 
@@ -681,7 +681,7 @@ const std::vector<Cas> kCaisseAuCentime = {
      .apres = donneesAuCentime("2 0.00 0\n")},
 };
 
-CAS_DE_TABLE(CaisseAuCentime, Client, kCaisseAuCentime);
+TABLE_DANS_LA_SUITE(CaisseAuCentime, Client, kCaisseAuCentime);
 
 // --- Fin de l'entrée ---------------------------------------------------------
 
@@ -737,7 +737,7 @@ const std::vector<Cas> kFinDeSaisie = {
      .apres = donneesApres("20 20.00 0\n", "20 23.00 0\n")},
 };
 
-CAS_DE_TABLE(FinDeSaisie, Client, kFinDeSaisie);
+TABLE_DANS_LA_SUITE(FinDeSaisie, Client, kFinDeSaisie);
 
 // --- Ce qui ferait perdre de l'argent ou des données ------------------------------
 
@@ -820,7 +820,7 @@ const std::vector<Cas> kSauvegardes = {
      .erreur = essai::arretDeLecture("donnee/articles.txt", 4)},
 };
 
-CAS_DE_TABLE(Sauvegarde, Client, kSauvegardes);
+TABLE_DANS_LA_SUITE(Sauvegarde, Client, kSauvegardes);
 
 // --- Cas sans issue ------------------------------------------------------------
 
@@ -886,7 +886,7 @@ const std::vector<Cas> kSansIssue = {
     panierPlein(),
 };
 
-CAS_DE_TABLE(SansIssue, Client, kSansIssue);
+TABLE_DANS_LA_SUITE(SansIssue, Client, kSansIssue);
 
 // --- supprimer_article, hors du programme ---------------------------------------
 
@@ -962,8 +962,8 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
     if (!montantDeLigneAdmis(prix, quantite) || !montantDeLigneAdmis(prix, autre)) continue;
     // Les mouvements mêmes des écrans du panier : ajout, changement de
     // quantité et retour, retrait.
-    const float solde = cagnotteApresRetrait(cagnotteApresAjout(cagnotte, prix, quantite), prix,
-                                             quantite);
+    const float solde =
+        cagnotteApresRetrait(cagnotteApresAjout(cagnotte, prix, quantite), prix, quantite);
     const float change = cagnotteApresRetrait(
         cagnotteApresChangement(
             cagnotteApresChangement(cagnotteApresAjout(cagnotte, prix, quantite), prix, quantite,

@@ -50,9 +50,9 @@ const std::vector<Cas> kCas = {
                           "\t Problème ouverture fichier !\n"},
 };
 
-TABLE_DE_CAS(Demarrage)
+SUITE_DE_CAS(Demarrage)
 
-CAS_DE_TABLE(Table, Demarrage, kCas);
+TABLE_DANS_LA_SUITE(Table, Demarrage, kCas);
 
 }  // namespace
 

@@ -145,8 +145,8 @@ const std::vector<Cas> kDisquesPleins = {
      .regler = kDisquePlein},
 };
 
-TABLE_DE_CAS(Pannes)
-CAS_DE_TABLE(DisquePlein, Pannes, kDisquesPleins);
+SUITE_DE_CAS(Pannes)
+TABLE_DANS_LA_SUITE(DisquePlein, Pannes, kDisquesPleins);
 
 // --- Ce qui n'est pas un fichier ordinaire n'est ni attendu ni réécrit ---------
 
@@ -205,7 +205,7 @@ const std::vector<Cas> kFichiersSpeciaux = {
          }},
 };
 
-CAS_DE_TABLE(FichierSpecial, Pannes, kFichiersSpeciaux);
+TABLE_DANS_LA_SUITE(FichierSpecial, Pannes, kFichiersSpeciaux);
 
 // Ailleurs qu'en root, un fichier sans droit de lecture est illisible.
 TEST(FichierSpecial, UnCatalogueSansDroitDeLectureNEstPasEcrase) {
@@ -330,7 +330,7 @@ const std::vector<Cas> kSignaux = {
      .regler = [](Lancement& l) { l.fermerSortieApres = 100; }},
 };
 
-CAS_DE_TABLE(Signaux, Pannes, kSignaux);
+TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);
 
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 

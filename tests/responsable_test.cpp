@@ -112,7 +112,7 @@ std::string centClients() {
 
 const char* const kFopenAbsent = "fopen: No such file or directory\n";
 
-TABLE_DE_CAS(Responsable)
+SUITE_DE_CAS(Responsable)
 
 // --- Connexion -----------------------------------------------------------------
 
@@ -182,7 +182,7 @@ const std::vector<Cas> kConnexions = {
                         ligneClient(3, "12.25", 0) + "\t Fin de la liste !\n"})},
 };
 
-CAS_DE_TABLE(Connexion, Responsable, kConnexions);
+TABLE_DANS_LA_SUITE(Connexion, Responsable, kConnexions);
 
 // --- Menu, fermeture et fin de saisie ------------------------------------------
 
@@ -263,7 +263,7 @@ const std::vector<Cas> kMenus = {
      .sortie = session({}, kMenuRefuse)},
 };
 
-CAS_DE_TABLE(Menu, Responsable, kMenus);
+TABLE_DANS_LA_SUITE(Menu, Responsable, kMenus);
 
 // --- Articles ------------------------------------------------------------------
 
@@ -417,7 +417,7 @@ const std::vector<Cas> kArticles = {
                           enregistrementArticle(8, "9.00", "9.00", "9.00"))},
 };
 
-CAS_DE_TABLE(Articles, Responsable, kArticles);
+TABLE_DANS_LA_SUITE(Articles, Responsable, kArticles);
 
 // --- Clients -------------------------------------------------------------------
 
@@ -569,7 +569,7 @@ const std::vector<Cas> kClients = {
      .sortie = session({kNumeroClient + "\t Le client 9 n'a pas été trouvé. \n"})},
 };
 
-CAS_DE_TABLE(Clients, Responsable, kClients);
+TABLE_DANS_LA_SUITE(Clients, Responsable, kClients);
 
 // --- Mot de passe ----------------------------------------------------------------
 
@@ -686,7 +686,7 @@ const std::vector<Cas> kMotsDePasse = {
      .apres = motDePasse("cde 2")},
 };
 
-CAS_DE_TABLE(MotDePasse, Responsable, kMotsDePasse);
+TABLE_DANS_LA_SUITE(MotDePasse, Responsable, kMotsDePasse);
 
 // --- Fin de l'entrée au milieu d'un dialogue -----------------------------------
 // Le dialogue est abandonné sans rien changer, puis tout se passe comme au choix 12.
@@ -732,7 +732,7 @@ const std::vector<Cas> kFinsDeSaisie = {
      .sortie = session({}, kDialogueComplet + "\t Veuillez entrer un nombre valide : ")},
 };
 
-CAS_DE_TABLE(FinDeSaisie, Responsable, kFinsDeSaisie);
+TABLE_DANS_LA_SUITE(FinDeSaisie, Responsable, kFinsDeSaisie);
 
 // --- Fichiers qui ne se lisent pas jusqu'au bout ----------------------------------
 
@@ -816,7 +816,7 @@ const std::vector<Cas> kFichiersIncomplets = {
      .apres = donnees("", "")},
 };
 
-CAS_DE_TABLE(FichierIncomplet, Responsable, kFichiersIncomplets);
+TABLE_DANS_LA_SUITE(FichierIncomplet, Responsable, kFichiersIncomplets);
 
 // --- Deux lancements de suite ---------------------------------------------------
 

@@ -15,14 +15,14 @@ inline std::string nomDuCas(const testing::TestParamInfo<Cas>& info) { return in
 
 }  // namespace essai
 
-// La suite `Suite`, dont chaque essai vérifie un cas de ses tables. (Un nom de
-// classe ne se met pas entre parenthèses.)
+// Déclare la suite `Suite`, dont chaque essai vérifie un cas des tables qu'on
+// y met. (Un nom de classe ne se met pas entre parenthèses.)
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define TABLE_DE_CAS(Suite)                                   \
+#define SUITE_DE_CAS(Suite)                                   \
   class Suite : public testing::TestWithParam<essai::Cas> {}; \
   TEST_P(Suite, Cas) { essai::verifier(GetParam()); }
 // NOLINTEND(bugprone-macro-parentheses)
 
-// Les cas du conteneur `cas` dans la suite `Suite`, sous le préfixe `Prefixe`.
-#define CAS_DE_TABLE(Prefixe, Suite, cas) \
-  INSTANTIATE_TEST_SUITE_P(Prefixe, Suite, testing::ValuesIn(cas), essai::nomDuCas)
+// Met les cas du conteneur `table` dans la suite `Suite`, sous le préfixe `Prefixe`.
+#define TABLE_DANS_LA_SUITE(Prefixe, Suite, table) \
+  INSTANTIATE_TEST_SUITE_P(Prefixe, Suite, testing::ValuesIn(table), essai::nomDuCas)

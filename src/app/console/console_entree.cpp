@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "app/commun/nombres.hpp"
 #include "app/console/console_sortie.hpp"
@@ -141,14 +142,9 @@ std::size_t SourceSysteme::lire(std::span<char> octets) {
   return lus > 0 ? static_cast<std::size_t>(lus) : 0;
 }
 
-EntreeRemplacee::EntreeRemplacee(Source& source) : ancienne_(sourceCourante) {
+Source* PlaceDeLaSource::echanger(Source* nouvelle) {
   oublierEntree();
-  sourceCourante = &source;
-}
-
-EntreeRemplacee::~EntreeRemplacee() {
-  oublierEntree();
-  sourceCourante = ancienne_;
+  return std::exchange(sourceCourante, nouvelle);
 }
 
 void finirSurSignal() {

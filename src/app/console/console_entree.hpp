@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <span>
 
+#include "app/console/remplacement.hpp"
+
 namespace console {
 
 // L'entrée standard est finie : plus aucune valeur ne viendra. Seuls les
@@ -51,19 +53,16 @@ class SourceSysteme final : public Source {
   std::size_t lire(std::span<char> octets) override;
 };
 
-// Pendant sa vie, la console lit `source`, depuis le début : tout ce qui a été
-// lu avant, fin de l'entrée comprise, est oublié, et l'est encore quand la
-// source d'avant revient.
-class EntreeRemplacee {
- public:
-  explicit EntreeRemplacee(Source& source);
-  ~EntreeRemplacee();
-  EntreeRemplacee(const EntreeRemplacee&) = delete;
-  EntreeRemplacee& operator=(const EntreeRemplacee&) = delete;
-
- private:
-  Source* ancienne_;
+// La place de la source : tout ce qui a été lu avant, fin de l'entrée
+// comprise, est oublié quand elle change, et l'est encore quand celle d'avant
+// revient.
+struct PlaceDeLaSource {
+  using Remplacee = Source;
+  static Source* echanger(Source* nouvelle);
 };
+
+// Pendant sa vie, la console lit une autre source, depuis le début.
+using EntreeRemplacee = Remplacement<PlaceDeLaSource>;
 
 // Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
 class SaisieMasquee {

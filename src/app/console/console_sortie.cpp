@@ -7,9 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace console {
 namespace {
@@ -89,63 +88,45 @@ bool centiemes(float valeur, std::uint64_t& resultat) {
   return true;
 }
 
-void ajouterReel(Tampon& tampon, double valeur, int precision) {
+void ajouterReel(Tampon& tampon, double valeur) {
   // Assez pour le plus grand double en virgule fixe.
   std::array<char, 400> chiffres;  // écrit avant d'être lu
   char* debut = chiffres.data();
   char* fin = nullptr;
   const auto simple = static_cast<float>(valeur);
   std::uint64_t n = 0;
-  if (precision == 2 && static_cast<double>(simple) == valeur && centiemes(simple, n)) {
+  if (static_cast<double>(simple) == valeur && centiemes(simple, n)) {
     if (std::signbit(simple)) *debut++ = '-';
     fin = std::to_chars(debut, chiffres.data() + chiffres.size(), n / 100).ptr;
     *fin++ = '.';
     *fin++ = static_cast<char>('0' + n % 100 / 10);
     *fin++ = static_cast<char>('0' + n % 10);
   } else {
-    fin = std::to_chars(debut, chiffres.data() + chiffres.size(), valeur, std::chars_format::fixed,
-                        precision)
-              .ptr;
+    fin =
+        std::to_chars(debut, chiffres.data() + chiffres.size(), valeur, std::chars_format::fixed, 2)
+            .ptr;
   }
   tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
 }
 
-[[noreturn]] void formatInconnu(std::string_view format) {
-  (void)std::fprintf(stderr, "format non pris en charge : %.*s\n", static_cast<int>(format.size()),
-                     format.data());
-  std::abort();
-}
+Tampon& tamponDe(Flux flux) { return flux == Flux::sortie ? tamponSortie : tamponErreur; }
 
 }  // namespace
 
 namespace detail {
 
-void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> arguments) {
+void commencer(Flux flux) {
   if (flux == Flux::erreur) tamponSortie.envoyer();
-  Tampon& tampon = flux == Flux::sortie ? tamponSortie : tamponErreur;
-  std::size_t suivant = 0;
-  while (!format.empty()) {
-    const std::size_t pourcent = format.find('%');
-    tampon.ajouter(format.substr(0, pourcent));
-    if (pourcent == std::string_view::npos) break;
-    format.remove_prefix(pourcent);
-    if (suivant == arguments.size()) formatInconnu(format);
-    const Argument& argument = arguments[suivant++];
-    if (format.starts_with("%d") && argument.sorte == Argument::Sorte::entier) {
-      ajouterEntier(tampon, argument.entier);
-      format.remove_prefix(2);
-    } else if (format.starts_with("%.2f") && argument.sorte == Argument::Sorte::reel) {
-      ajouterReel(tampon, argument.reel, 2);
-      format.remove_prefix(4);
-    } else if (format.starts_with("%s") && argument.sorte == Argument::Sorte::texte) {
-      tampon.ajouter(argument.texte);
-      format.remove_prefix(2);
-    } else {
-      formatInconnu(format);
-    }
-  }
-  if (suivant != arguments.size()) formatInconnu(format);
-  if (flux == Flux::erreur) tampon.envoyer();
+}
+
+void ajouter(Flux flux, std::string_view texte) { tamponDe(flux).ajouter(texte); }
+void ajouter(Flux flux, int valeur) { ajouterEntier(tamponDe(flux), valeur); }
+void ajouter(Flux flux, float valeur) { ajouterReel(tamponDe(flux), static_cast<double>(valeur)); }
+void ajouter(Flux flux, double valeur) { ajouterReel(tamponDe(flux), valeur); }
+void ajouter(Flux flux, const char* texte) { tamponDe(flux).ajouter(texte); }
+
+void finir(Flux flux) {
+  if (flux == Flux::erreur) tamponErreur.envoyer();
 }
 
 }  // namespace detail
@@ -167,14 +148,9 @@ void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
   }
 }
 
-SortieRemplacee::SortieRemplacee(Sortie& sortie) : ancienne_(sortieCourante) {
+Sortie* PlaceDeLaSortie::echanger(Sortie* nouvelle) {
   vider();
-  sortieCourante = &sortie;
-}
-
-SortieRemplacee::~SortieRemplacee() {
-  vider();
-  sortieCourante = ancienne_;
+  return std::exchange(sortieCourante, nouvelle);
 }
 
 }  // namespace console

@@ -1,13 +1,18 @@
 #pragma once
 
 // L'écriture sur la sortie et l'erreur standard. Les formats sont ceux de
-// printf, réduits à ce que le programme emploie : "%d", "%.2f" et "%s". Les
-// nombres passent par std::to_chars, bien moins coûteux que printf pour les
-// mêmes chiffres.
+// printf, réduits à ce que le programme emploie : "%d", "%.2f" et "%s", et
+// vérifiés à la compilation. Les nombres passent par std::to_chars, bien moins
+// coûteux que printf pour les mêmes chiffres.
 
 #include <array>
+#include <concepts>
+#include <cstddef>
 #include <span>
 #include <string_view>
+#include <type_traits>
+
+#include "app/console/remplacement.hpp"
 
 namespace console {
 
@@ -15,20 +20,115 @@ enum class Flux { sortie, erreur };
 
 namespace detail {
 
-struct Argument {
-  enum class Sorte { entier, reel, texte } sorte;
-  union {
-    long long entier;
-    double reel;
-    const char* texte;
-  };
-  Argument(int v) : sorte(Sorte::entier), entier(v) {}
-  Argument(float v) : sorte(Sorte::reel), reel(static_cast<double>(v)) {}
-  Argument(double v) : sorte(Sorte::reel), reel(v) {}
-  Argument(const char* v) : sorte(Sorte::texte), texte(v) {}
+// Les fautes qu'un format peut avoir. Aucune n'est constexpr : appelée pendant
+// la vérification d'un format à la compilation, elle l'arrête, et le message
+// du compilateur la nomme.
+void conversion_inconnue_dans_le_format();
+void moins_d_arguments_que_de_conversions();
+void plus_d_arguments_que_de_conversions();
+void argument_d_un_autre_type_que_sa_conversion();
+
+enum class Conversion { entier, reel, texte };
+
+// La conversion que demande chaque type d'argument : "%d" un int, "%.2f" un
+// float ou un double, "%s" un texte terminé par un zéro.
+template <typename Valeur>
+consteval Conversion conversionDe() {
+  if constexpr (std::is_same_v<Valeur, int>) {
+    return Conversion::entier;
+  } else if constexpr (std::is_same_v<Valeur, float> || std::is_same_v<Valeur, double>) {
+    return Conversion::reel;
+  } else {
+    static_assert(std::is_same_v<Valeur, const char*> || std::is_same_v<Valeur, char*>,
+                  "la console écrit des int, des float, des double et des textes");
+    return Conversion::texte;
+  }
+}
+
+constexpr std::string_view kConversions[] = {"%d", "%.2f", "%s"};
+
+constexpr std::string_view ecritureDe(Conversion conversion) {
+  return kConversions[static_cast<std::size_t>(conversion)];
+}
+
+}  // namespace detail
+
+// Un format de printf réduit à "%d", "%.2f" et "%s", pour les arguments
+// `Valeurs`, vérifié à la compilation : il ne se construit que d'un texte
+// connu du compilateur, et une conversion inconnue, un argument en trop, en
+// moins ou d'un autre type l'empêche de compiler. Les places des conversions
+// sont trouvées là aussi : l'écriture n'a plus qu'à recopier.
+template <typename... Valeurs>
+class Format {
+ public:
+  static constexpr std::size_t kArguments = sizeof...(Valeurs);
+
+  // Implicite, comme pour std::format : l'appel s'écrit avec le littéral seul.
+  template <std::convertible_to<std::string_view> Litteral>
+  consteval Format(const Litteral& texte) : texte_(texte) {
+    constexpr std::array<detail::Conversion, kArguments> attendues{
+        detail::conversionDe<Valeurs>()...};
+    std::size_t trouvees = 0;
+    for (std::size_t i = 0; i < texte_.size(); ++i) {
+      if (texte_[i] != '%') continue;
+      const std::string_view reste = texte_.substr(i);
+      std::size_t longueur = 0;
+      for (const std::string_view conversion : detail::kConversions) {
+        if (reste.starts_with(conversion)) longueur = conversion.size();
+      }
+      if (longueur == 0) detail::conversion_inconnue_dans_le_format();
+      if (trouvees == kArguments) detail::moins_d_arguments_que_de_conversions();
+      if (!reste.starts_with(detail::ecritureDe(attendues[trouvees]))) {
+        detail::argument_d_un_autre_type_que_sa_conversion();
+      }
+      debuts_[trouvees] = i;
+      fins_[trouvees] = i + longueur;
+      ++trouvees;
+      i += longueur - 1;
+    }
+    if (trouvees != kArguments) detail::plus_d_arguments_que_de_conversions();
+  }
+
+  // Le texte qui précède la conversion i (i == kArguments : la fin du format).
+  constexpr std::string_view avant(std::size_t i) const {
+    const std::size_t debut = i == 0 ? 0 : fins_[i - 1];
+    const std::size_t fin = i == kArguments ? texte_.size() : debuts_[i];
+    return texte_.substr(debut, fin - debut);
+  }
+
+ private:
+  std::string_view texte_;
+  std::array<std::size_t, kArguments> debuts_{};
+  std::array<std::size_t, kArguments> fins_{};
 };
 
-void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> arguments);
+// Un texte sans conversion, vérifié comme un format : ce que reçoivent les
+// fonctions qui écrivent une question ou une plainte choisie par l'appelant.
+using Texte = Format<>;
+
+// Le format qui convient aux arguments donnés : le type des arguments se
+// déduit d'eux seuls, le format n'est que vérifié contre eux.
+template <typename... Valeurs>
+using FormatPour = Format<std::type_identity_t<Valeurs>...>;
+
+namespace detail {
+
+void commencer(Flux flux);
+void ajouter(Flux flux, std::string_view texte);
+void ajouter(Flux flux, int valeur);
+void ajouter(Flux flux, float valeur);
+void ajouter(Flux flux, double valeur);
+void ajouter(Flux flux, const char* texte);
+void finir(Flux flux);
+
+template <typename... Valeurs>
+void ecrireFormat(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
+  commencer(flux);
+  std::size_t i = 0;
+  ((ajouter(flux, format.avant(i)), ajouter(flux, valeurs), ++i), ...);
+  ajouter(flux, format.avant(i));
+  finir(flux);
+}
 
 }  // namespace detail
 
@@ -36,16 +136,14 @@ void ecrireFormat(Flux flux, std::string_view format, std::span<const Argument> 
 // doive attendre, qu'un message parte sur l'erreur standard ou que le tampon
 // soit plein.
 template <typename... Valeurs>
-void ecrire(std::string_view format, Valeurs... valeurs) {
-  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{detail::Argument(valeurs)...};
-  detail::ecrireFormat(Flux::sortie, format, arguments);
+void ecrire(FormatPour<Valeurs...> format, Valeurs... valeurs) {
+  detail::ecrireFormat<Valeurs...>(Flux::sortie, format, valeurs...);
 }
 
 // Écrit sur l'erreur standard, après avoir vidé la sortie standard.
 template <typename... Valeurs>
-void ecrireErreur(std::string_view format, Valeurs... valeurs) {
-  const std::array<detail::Argument, sizeof...(Valeurs)> arguments{detail::Argument(valeurs)...};
-  detail::ecrireFormat(Flux::erreur, format, arguments);
+void ecrireErreur(FormatPour<Valeurs...> format, Valeurs... valeurs) {
+  detail::ecrireFormat<Valeurs...>(Flux::erreur, format, valeurs...);
 }
 
 // Vrai quand "%.2f" écrirait la valeur 0.00 (ou -0.00).
@@ -71,18 +169,14 @@ class SortieSysteme final : public Sortie {
   void envoyer(Flux flux, std::string_view octets) override;
 };
 
-// Pendant sa vie, `sortie` reçoit tout ce que la console écrit. Ce qui attendait
-// dans le tampon part d'abord à la sortie d'avant ; ce qui y reste à la fin part
-// à `sortie`, puis la sortie d'avant revient.
-class SortieRemplacee {
- public:
-  explicit SortieRemplacee(Sortie& sortie);
-  ~SortieRemplacee();
-  SortieRemplacee(const SortieRemplacee&) = delete;
-  SortieRemplacee& operator=(const SortieRemplacee&) = delete;
-
- private:
-  Sortie* ancienne_;
+// La place de la sortie : ce qui attendait dans le tampon part d'abord à la
+// sortie d'avant, et ce qui y reste à la fin à celle qu'on remplace.
+struct PlaceDeLaSortie {
+  using Remplacee = Sortie;
+  static Sortie* echanger(Sortie* nouvelle);
 };
+
+// Pendant sa vie, une autre sortie reçoit tout ce que la console écrit.
+using SortieRemplacee = Remplacement<PlaceDeLaSortie>;
 
 }  // namespace console

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/commun/tables.hpp"
+#include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
@@ -16,7 +16,7 @@ namespace {
 int premierIndice(int valeur, std::span<const int> colonne, int n) {
   const int borne = placeDansLaTable(n, colonne);
   for (int i = 0; i < borne; ++i) {
-    if (colonne[rang(i)] == valeur) return i;
+    if (colonne[aLaLigne(i)] == valeur) return i;
   }
   return -1;
 }
@@ -76,7 +76,7 @@ void supprimer_article(std::span<int> ref_panier, std::span<int> quantite, int& 
                        std::span<float> cagnotte) {
   const int ligne = trouver_index_article(ref_supprimee, ref_panier, nb_panier);
   if (ligne < 0) return;
-  const int retiree = quantite[rang(ligne)];
+  const int retiree = quantite[aLaLigne(ligne)];
   retirerLigne(ligne, nb_panier, ref_panier, quantite);
 
   // Le catalogue n'est pas compté ici : toute référence du panier y a été
@@ -84,5 +84,5 @@ void supprimer_article(std::span<int> ref_panier, std::span<int> quantite, int& 
   const int article = trouver_index_article(ref_supprimee, ref, TAILLE_MAX);
   if (article < 0) return;
   float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
-  if (solde != nullptr) *solde = cagnotteApresRetrait(*solde, prix[rang(article)], retiree);
+  if (solde != nullptr) *solde = cagnotteApresRetrait(*solde, prix[aLaLigne(article)], retiree);
 }

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <utility>
 
+#include "app/commun/lignes.hpp"
 #include "app/commun/nombres.hpp"
-#include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/fichier.hpp"
 
@@ -123,7 +123,7 @@ int chargerColonnes(const char* chemin, int capacite, fichier::Lecture* lecture,
         return detail::lireChamps(source, champs, Ordre{});
       },
       [&](int ligne, const Champs& champs) {
-        detail::rangerChamps(rang(ligne), champs, std::tuple(colonnes...), Ordre{});
+        detail::rangerChamps(aLaLigne(ligne), champs, std::tuple(colonnes...), Ordre{});
       });
 }
 
@@ -139,7 +139,7 @@ bool sauvegarder(const char* chemin, fichier::Lecture lecture, fichier::Droits d
   fichier::Remplacement remplacement(chemin, droits);
   std::FILE* flux = remplacement.flux();
   bool ecrit = flux != nullptr;
-  for (int ligne = 0; ligne < lignes && ecrit; ++ligne) ecrit = ecrireLigne(flux, rang(ligne));
+  for (int ligne = 0; ligne < lignes && ecrit; ++ligne) ecrit = ecrireLigne(flux, aLaLigne(ligne));
   if (remplacement.valider(ecrit)) return true;
   signalerEchec(remplacement.erreur());
   signalerNonEnregistre(table);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/commun/tables.hpp"
+#include "app/commun/lignes.hpp"
 #include "app/core_logic/client.hpp"
 
 Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> quantite,
@@ -15,15 +15,15 @@ Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> q
   const int lignes = placeDansLaTable(nb_panier, ref_panier, quantite);
   for (int ligne = 0; ligne < lignes; ++ligne) {
     // Le catalogue n'est pas compté ici : toute référence du panier y est.
-    const int article = trouver_index_article(ref_panier[rang(ligne)], ref, TAILLE_MAX);
+    const int article = trouver_index_article(ref_panier[aLaLigne(ligne)], ref, TAILLE_MAX);
     if (article < 0) continue;
-    const float p = poids[rang(article)];
-    const float v = volume[rang(article)];
-    const float px = prix[rang(article)];
-    const int q = quantite[rang(ligne)];
+    const float p = poids[aLaLigne(article)];
+    const float v = volume[aLaLigne(article)];
+    const float px = prix[aLaLigne(article)];
+    const int q = quantite[aLaLigne(ligne)];
     const auto nombre = static_cast<float>(q);
-    parcours.lignes[rang(parcours.nb++)] = {
-        ref_panier[rang(ligne)], q, p, v, px, p * nombre, v * nombre, px * nombre};
+    parcours.lignes[aLaLigne(parcours.nb++)] = {
+        ref_panier[aLaLigne(ligne)], q, p, v, px, p * nombre, v * nombre, px * nombre};
     // Le produit n'est pas arrondi avant d'être ajouté au total.
     totaux.poids = std::fma(p, nombre, totaux.poids);
     totaux.volume = std::fma(v, nombre, totaux.volume);
@@ -80,8 +80,8 @@ float mouvement(float cagnotte, double part, float montant) {
 float* cagnotteDuClient(int num_client, std::span<const int> num, int nb_clients,
                         std::span<float> cagnotte) {
   const int client = trouver_index_client(num_client, num, nb_clients);
-  if (client < 0 || rang(client) >= cagnotte.size()) return nullptr;
-  return &cagnotte[rang(client)];
+  if (client < 0 || aLaLigne(client) >= cagnotte.size()) return nullptr;
+  return &cagnotte[aLaLigne(client)];
 }
 
 float cagnotteApresAjout(float cagnotte, float prix_unitaire, int quantite) {

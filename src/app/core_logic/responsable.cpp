@@ -9,8 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "app/commun/lignes.hpp"
 #include "app/commun/nombres.hpp"
-#include "app/commun/tables.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/enregistrements.hpp"
@@ -149,8 +149,8 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
     return -1;
   }
   nb = lignes;
-  ajouterLigne(nb, dans(ref, nouvelle_ref), dans(poids, nouveau_poids),
-               dans(volume, nouveau_volume), dans(prix, nouveau_prix));
+  ajouterLigne(nb, cellule(ref, nouvelle_ref), cellule(poids, nouveau_poids),
+               cellule(volume, nouveau_volume), cellule(prix, nouveau_prix));
   return 0;
 }
 
@@ -173,9 +173,9 @@ void modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float
   int indice = 0;
   rechercheRefArticle(ref, reference, indice, nb);
   if (indice < 0) return;
-  poids[rang(indice)] = nouveau_poids;
-  volume[rang(indice)] = nouveau_volume;
-  prix[rang(indice)] = nouveau_prix;
+  poids[aLaLigne(indice)] = nouveau_poids;
+  volume[aLaLigne(indice)] = nouveau_volume;
+  prix[aLaLigne(indice)] = nouveau_prix;
 }
 
 void ajouterClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat, int& nb,
@@ -189,5 +189,5 @@ void ajouterClient(std::span<int> num, std::span<float> cagnotte, std::span<int>
     return;
   }
   nb = lignes;
-  ajouterLigne(nb, dans(num, nouveau), dans(cagnotte, 0.0f), dans(etat, ETAT_ACTIF));
+  ajouterLigne(nb, cellule(num, nouveau), cellule(cagnotte, 0.0f), cellule(etat, ETAT_ACTIF));
 }

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
-#include <string_view>
 
-#include "app/commun/tables.hpp"
+#include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/panier.hpp"
@@ -85,7 +84,7 @@ int relireParVerifInt(Accepte accepte, Plaindre plaindre) {
 // Une valeur que `trouver` voit parmi les `n` premières lignes de la colonne ;
 // rend la ligne trouvée.
 int lireLigneDeLaColonne(int (*trouver)(int, std::span<const int>, int),
-                         std::span<const int> colonne, int n, std::string_view plainte) {
+                         std::span<const int> colonne, int n, console::Texte plainte) {
   const int valeur = relireParVerifInt([&](int lu) { return trouver(lu, colonne, n) >= 0; },
                                        [plainte] { console::ecrireErreur(plainte); });
   return trouver(valeur, colonne, n);
@@ -95,7 +94,7 @@ int lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
   const int ligne = lireLigneDeLaColonne(
       trouver_index_article, ref_panier, nb_panier,
       "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ");
-  return ref_panier[rang(ligne)];
+  return ref_panier[aLaLigne(ligne)];
 }
 
 // Une quantité lue par verifInt, tant que la ligne dépasserait le montant que
@@ -137,7 +136,7 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
   }
 }
 
-void avertir(const Avertissements& avertissements, std::string_view message) {
+void avertir(const Avertissements& avertissements, console::Texte message) {
   console::ecrire("Attention : ");
   afficherAvertissements(avertissements);
   console::ecrire(message);
@@ -146,6 +145,26 @@ void avertir(const Avertissements& avertissements, std::string_view message) {
 // Seule une carte à l'état 0 montre sa cagnotte à la caisse.
 void afficherCagnotteALaCaisse(float solde, int etat) {
   if (estActif(etat)) console::ecrire("Cagnotte totale : %.2f euros\n", solde);
+}
+
+// Après la ligne de la cagnotte, comme avertir.
+void avertirAvecLaCagnotte(float solde, int etat, const Avertissements& avertissements,
+                           console::Texte message) {
+  afficherCagnotteALaCaisse(solde, etat);
+  avertir(avertissements, message);
+}
+
+// La cagnotte suffit : le client paie en y prenant au moins l'excès, ou renonce.
+void payerAvecLaCagnotte(float exces, int num_client, std::span<const int> num,
+                         std::span<float> cagnotte, int nb_clients) {
+  console::ecrire(
+      "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
+  if (!lireUnPourOui()) {
+    console::ecrire("Payement non effectué.\n");
+    return;
+  }
+  deduireAuMoins(exces, num_client, num, cagnotte, nb_clients);
+  console::ecrire("Payement effectué.\n");
 }
 
 void questionGenerale(int num_client, std::span<const int> num, std::span<float> cagnotte,
@@ -253,7 +272,7 @@ void configurer_session_client(std::span<const int> num, int nb_clients, double&
   const int client =
       lireLigneDeLaColonne(trouver_index_client, num, nb_clients,
                            "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
-  num_client = num[rang(client)];
+  num_client = num[aLaLigne(client)];
   console::ecrire("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
   if (lireUnPourOui()) {
     console::ecrire("Entrez le budget à ne pas dépasser : ");
@@ -296,13 +315,13 @@ void affiche_recap_panier(std::span<const int> ref_panier, int nb_panier, std::s
   console::ecrire("Récap :\n");
   console::ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
   for (int i = 0; i < parcours.nb; ++i) {
-    const LigneDuPanier& l = parcours.lignes[rang(i)];
+    const LigneDuPanier& l = parcours.lignes[aLaLigne(i)];
     console::ecrire("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", l.ref, l.quantite,
                     l.poids, l.volume, l.prix, l.poidsLigne, l.volumeLigne, l.prixLigne);
   }
   const int client = trouver_index_client(num_client, num, nb_clients);
   // La session n'accepte qu'un client du registre.
-  const float solde = client >= 0 ? cagnotte[rang(client)] : 0.0f;
+  const float solde = client >= 0 ? cagnotte[aLaLigne(client)] : 0.0f;
   console::ecrire("Prix total à payer: %.2f euros\n", parcours.totaux.prix);
   console::ecrire("Cagnotte totale : %.2f euros\n", solde);
   console::ecrire("Volume utilise : %.2f litres\n", parcours.totaux.volume);
@@ -331,14 +350,15 @@ void ajouter_article_au_panier(int num_client, std::span<const int> ref,
       trouver_index_article, ref, nb_articles,
       "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ");
   console::ecrire("Entrez la quantité : ");
-  const int nombre = lireQuantite(prix[rang(article)]);
+  const int nombre = lireQuantite(prix[aLaLigne(article)]);
 
   float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
-  if (solde != nullptr) *solde = cagnotteApresAjout(*solde, prix[rang(article)], nombre);
-  ajouterLigne(nb_panier, dans(ref_panier, ref[rang(article)]), dans(quantite, nombre));
+  if (solde != nullptr) *solde = cagnotteApresAjout(*solde, prix[aLaLigne(article)], nombre);
+  ajouterLigne(nb_panier, cellule(ref_panier, ref[aLaLigne(article)]), cellule(quantite, nombre));
 
   console::ecrire("Contenu du panier : ");
-  for (int ligne = 0; ligne < nb_panier; ++ligne) console::ecrire("%d ", ref_panier[rang(ligne)]);
+  for (int ligne = 0; ligne < nb_panier; ++ligne)
+    console::ecrire("%d ", ref_panier[aLaLigne(ligne)]);
   console::ecrire("\n");
   affiche_recap_panier(ref_panier, nb_panier, ref, poids, volume, prix, quantite, cagnotte,
                        num_client, num, nb_clients, volume_vehicule, charge_max, budget);
@@ -364,14 +384,14 @@ void modifier_quantite_article_panier(std::span<int> ref_panier, std::span<int> 
   console::ecrire("Entrez la référence de l'article : ");
   const int reference = lireReferenceDuPanier(ref_panier, nb_panier);
   // Seule la première ligne de la référence change.
-  const auto ligne = rang(trouver_index_article(reference, ref_panier, nb_panier));
+  const auto ligne = aLaLigne(trouver_index_article(reference, ref_panier, nb_panier));
   const int article = trouver_index_article(reference, ref, TAILLE_MAX);
   console::ecrire("Entrez la quantité : ");
-  const int nouvelle = lireQuantite(article >= 0 ? prix[rang(article)] : 0.0f);
+  const int nouvelle = lireQuantite(article >= 0 ? prix[aLaLigne(article)] : 0.0f);
 
   float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
   if (article >= 0 && solde != nullptr) {
-    *solde = cagnotteApresChangement(*solde, prix[rang(article)], quantite[ligne], nouvelle);
+    *solde = cagnotteApresChangement(*solde, prix[aLaLigne(article)], quantite[ligne], nouvelle);
   }
   quantite[ligne] = nouvelle;
   console::ecrire("\033[32mQuantité modifiée avec succès.\033[0m\n");
@@ -384,7 +404,6 @@ void reinitialiser_panier(std::span<int> ref_panier, std::span<int> quantite, in
     supprimer_article(ref_panier, quantite, nb_panier, ref_panier[0], num_client, num, nb_clients,
                       ref, prix, cagnotte);
   }
-  nb_panier = 0;
   console::ecrire("\033[32mLe panier a été réinitialisé avec succès.\033[0m\n");
 }
 
@@ -402,8 +421,8 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
   if (aUnBudget(budget)) console::ecrire("Budget : %.2f euros\n", budget);
   if (client < 0) return;
 
-  const float solde = cagnotte[rang(client)];
-  const int etatClient = etat[rang(client)];
+  const float solde = cagnotte[aLaLigne(client)];
+  const int etatClient = etat[aLaLigne(client)];
   switch (issueDeLaCaisse(total, budget, solde, etatClient)) {
     case IssueCaisse::suspendueAuDelaDuBudget:
       avertir(
@@ -417,30 +436,19 @@ void quitter_application(std::span<const int> ref_panier, int nb_panier, std::sp
       console::ecrire("Payement effectué.\n");
       return;
     case IssueCaisse::cagnotteSuffisante:
-      afficherCagnotteALaCaisse(solde, etatClient);
-      avertir(
-          parcours.avertissements,
+      avertirAvecLaCagnotte(
+          solde, etatClient, parcours.avertissements,
           "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n");
-      console::ecrire(
-          "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
-      if (!lireUnPourOui()) {
-        console::ecrire("Payement non effectué.\n");
-        return;
-      }
-      deduireAuMoins(excesDuBudget(total, budget), num_client, num, cagnotte, nb_clients);
-      console::ecrire("Payement effectué.\n");
-      return;
+      return payerAvecLaCagnotte(excesDuBudget(total, budget), num_client, num, cagnotte,
+                                 nb_clients);
     case IssueCaisse::cagnotteInsuffisante:
-      afficherCagnotteALaCaisse(solde, etatClient);
-      avertir(
-          parcours.avertissements,
+      avertirAvecLaCagnotte(
+          solde, etatClient, parcours.avertissements,
           "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n");
-      questionGenerale(num_client, num, cagnotte, nb_clients);
-      return;
+      return questionGenerale(num_client, num, cagnotte, nb_clients);
     case IssueCaisse::questionGenerale:
       afficherCagnotteALaCaisse(solde, etatClient);
-      questionGenerale(num_client, num, cagnotte, nb_clients);
-      return;
+      return questionGenerale(num_client, num, cagnotte, nb_clients);
   }
 }
 
@@ -452,7 +460,7 @@ bool deduire_cagnotte(int num_client, float montant, std::span<const int> num,
         "\033[31mERREUR : Client non trouvé. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  float& solde = cagnotte[rang(client)];
+  float& solde = cagnotte[aLaLigne(client)];
   const std::optional<float> reste = cagnotteApresDeduction(solde, montant);
   if (!reste) {
     console::ecrireErreur(

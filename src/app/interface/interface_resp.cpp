@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <string_view>
 
-#include "app/commun/tables.hpp"
+#include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
@@ -14,18 +13,18 @@
 namespace {
 
 // Les plaintes de ces écrans partent sur la sortie standard, sans reposer la question.
-int lireAuMoinsUn(std::string_view plainte) {
+int lireAuMoinsUn(console::Texte plainte) {
   return console::lireAccepte<int>([](int lu) { return lu >= 1; },
                                    [plainte] { console::ecrire(plainte); });
 }
 
-int demanderAuMoinsUn(std::string_view question, std::string_view plainte) {
+int demanderAuMoinsUn(console::Texte question, console::Texte plainte) {
   console::ecrire(question);
   return lireAuMoinsUn(plainte);
 }
 
 // Plus que 0, et aussi une fois écrit à deux décimales : 0.004 serait enregistré 0.00.
-float demanderStrictementPositif(std::string_view question, std::string_view plainte) {
+float demanderStrictementPositif(console::Texte question, console::Texte plainte) {
   console::ecrire(question);
   return console::lireAccepte<float>(
       [](float lu) { return lu > 0 && !console::nulADeuxDecimales(lu); },
@@ -34,8 +33,8 @@ float demanderStrictementPositif(std::string_view question, std::string_view pla
 
 // Une question et la plainte qui la suit à chaque refus.
 struct Question {
-  std::string_view texte;
-  std::string_view plainte;
+  console::Texte texte;
+  console::Texte plainte;
 };
 
 // Le poids, le volume et le prix d'un article, dans cet ordre.
@@ -48,7 +47,7 @@ void demanderPoidsVolumePrix(const std::array<Question, 3>& questions, float& po
 }
 
 // La ligne trouvée, ou -1 après avoir dit qu'il n'y en a pas.
-int trouveeOuDite(int indice, std::string_view absente) {
+int trouveeOuDite(int indice, console::Texte absente) {
   if (indice < 0) console::ecrire(absente);
   return indice;
 }
@@ -64,7 +63,7 @@ int demanderClient(std::span<const int> num, int nb, int& numero) {
 
 // Ici 0 veut dire oui et 1 non, comme le disent les questions
 // ( Oui = 0 / Non = 1 ).
-bool lireZeroPourOui(std::string_view plainte) {
+bool lireZeroPourOui(console::Texte plainte) {
   return console::lireAccepte<int>([](int lu) { return lu == 0 || lu == 1; },
                                    [plainte] { console::ecrire(plainte); }) == 0;
 }
@@ -148,7 +147,7 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
   console::ecrire("\t Ref\t Poids\t Volume\t Prix\n");
   const int lignes = placeDansLaTable(nb, ref, poids, volume, prix);
   for (int ligne = 0; ligne < lignes; ++ligne) {
-    const std::size_t i = rang(ligne);
+    const std::size_t i = aLaLigne(ligne);
     console::ecrire("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
   }
 }
@@ -232,7 +231,7 @@ void affichUnArticle(std::span<const int> ref, std::span<const float> poids,
   const int indice =
       trouveeOuDite(trouver_index_article(reference, ref, nb), "\t Article introuvable\n");
   if (indice < 0) return;
-  const std::size_t i = rang(indice);
+  const std::size_t i = aLaLigne(indice);
   console::ecrire("\t Ref\t Poids\t Volume\t Prix\n");
   console::ecrire("\t %d\t %.2f\t %.2f\t  %.2f\n\n", ref[i], poids[i], volume[i], prix[i]);
 }
@@ -275,7 +274,7 @@ void affichUnClient(std::span<const int> num, std::span<const float> cagnotte,
       trouveeOuDite(trouver_index_client(numero, num, nb), "\t Client introuvable\n");
   if (indice < 0) return;
   console::ecrire("\t NumClient\t Cagnotte\t Etat\n");
-  afficherLigneClient(num[rang(indice)], cagnotte[rang(indice)], etat[rang(indice)]);
+  afficherLigneClient(num[aLaLigne(indice)], cagnotte[aLaLigne(indice)], etat[aLaLigne(indice)]);
 }
 
 void affichClients(std::span<const int> num, std::span<const float> cagnotte,
@@ -284,7 +283,7 @@ void affichClients(std::span<const int> num, std::span<const float> cagnotte,
   console::ecrire("\t NumClient\t Cagnotte\t Etat\n");
   const int lignes = placeDansLaTable(nb, num, cagnotte, etat);
   for (int ligne = 0; ligne < lignes; ++ligne) {
-    afficherLigneClient(num[rang(ligne)], cagnotte[rang(ligne)], etat[rang(ligne)]);
+    afficherLigneClient(num[aLaLigne(ligne)], cagnotte[aLaLigne(ligne)], etat[aLaLigne(ligne)]);
   }
   console::ecrire("\t Fin de la liste !\n");
 }
@@ -301,7 +300,7 @@ void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
   int numero = 0;
   const int indice = demanderClient(num, nb, numero);
   if (indice < 0) return;
-  int& statut = etat[rang(indice)];
+  int& statut = etat[aLaLigne(indice)];
   // Tout état autre que 0 compte pour suspendu ; la réactivation écrit 0.
   const bool actif = estActif(statut);
   if (actif) {
@@ -317,8 +316,11 @@ void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
     return;
   }
   statut = actif ? ETAT_SUSPENDU : ETAT_ACTIF;
-  console::ecrire(actif ? "\t La cagnotte est maintenant suspendu\n"
-                        : "\t La cagnotte n'est plus suspendu\n");
+  if (actif) {
+    console::ecrire("\t La cagnotte est maintenant suspendu\n");
+  } else {
+    console::ecrire("\t La cagnotte n'est plus suspendu\n");
+  }
 }
 
 void suppressionClient(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,

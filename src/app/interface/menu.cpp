@@ -2,7 +2,7 @@
 
 #include "app/console/console.hpp"
 
-void affiche_menu(std::initializer_list<std::string_view> entrees) {
+void affiche_menu(std::initializer_list<console::Texte> entrees) {
   console::ecrire("\n");
   console::ecrire("+-------------+\n");
   console::ecrire("|| Bonjour ! ||\n");
@@ -10,6 +10,6 @@ void affiche_menu(std::initializer_list<std::string_view> entrees) {
   console::ecrire("\n");
   console::ecrire("+----------------------------------------------------------------+\n");
   console::ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-  for (const std::string_view entree : entrees) console::ecrire(entree);
+  for (const console::Texte& entree : entrees) console::ecrire(entree);
   console::ecrire("+----------------------------------------------------------------+\n");
 }

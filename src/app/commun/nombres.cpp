@@ -1,0 +1,164 @@
+#include "app/commun/nombres.hpp"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace nombres {
+namespace {
+
+bool estChiffre(int c) { return c >= '0' && c <= '9'; }
+int minuscule(int c) { return c == kFin ? c : std::tolower(c); }
+bool estChiffreHexa(int c) { return c != kFin && std::isxdigit(c) != 0; }
+
+// Le texte d'un réel, gardé pour strtof ou strtod.
+class TexteReel {
+ public:
+  explicit TexteReel(Caracteres source) : source_(source) {}
+
+  int regarder() const { return source_.regarder(); }
+  void ajouter(int c) {
+    if (taille_ + 1 >= texte_.size()) {
+      tropLong_ = true;
+    } else {
+      texte_[taille_] = static_cast<char>(c);
+    }
+    // Gardé à part : un texte trop long se lit quand même jusqu'au bout,
+    // signe de l'exposant compris.
+    dernier_ = c;
+    ++taille_;
+    source_.avancer();
+  }
+  int dernier() const { return dernier_; }
+  std::size_t taille() const { return taille_; }
+  bool tropLong() const { return tropLong_; }
+  const char* c_str() {
+    texte_[tropLong_ ? 0 : taille_] = '\0';
+    return texte_.data();
+  }
+
+ private:
+  Caracteres source_;
+  std::array<char, 1024> texte_{};
+  std::size_t taille_ = 0;
+  int dernier_ = 0;
+  bool tropLong_ = false;
+};
+
+bool suivreMot(TexteReel& texte, const char* mot) {
+  for (; *mot != '\0'; ++mot) {
+    if (minuscule(texte.regarder()) != *mot) return false;
+    texte.ajouter(texte.regarder());
+  }
+  return true;
+}
+
+// Faux quand la source ne commence pas par un réel.
+bool collecterReel(TexteReel& texte) {
+  std::size_t signe = 0;
+  int c = texte.regarder();
+  if (c == '+' || c == '-') {
+    texte.ajouter(c);
+    signe = 1;
+    c = texte.regarder();
+  }
+  if (minuscule(c) == 'n') return suivreMot(texte, "nan");
+  if (minuscule(c) == 'i') {
+    if (!suivreMot(texte, "inf")) return false;
+    return minuscule(texte.regarder()) != 'i' || suivreMot(texte, "inity");
+  }
+  bool hexa = false;
+  bool chiffre = false;
+  bool point = false;
+  bool exposant = false;
+  int marque = 'e';
+  if (c == '0') {
+    texte.ajouter(c);
+    if (minuscule(texte.regarder()) == 'x') {
+      texte.ajouter(texte.regarder());
+      hexa = true;
+      marque = 'p';
+    } else {
+      chiffre = true;
+    }
+  }
+  for (;;) {
+    c = texte.regarder();
+    if (estChiffre(c) || (!exposant && hexa && estChiffreHexa(c))) {
+      texte.ajouter(c);
+      chiffre = true;
+    } else if (exposant && texte.dernier() == marque && (c == '+' || c == '-')) {
+      texte.ajouter(c);
+    } else if (chiffre && !exposant && minuscule(c) == marque) {
+      texte.ajouter(marque);
+      exposant = point = true;
+    } else if (!point && c == '.') {
+      texte.ajouter(c);
+      point = true;
+    } else {
+      break;
+    }
+  }
+  return texte.taille() != signe && !(hexa && texte.taille() == 2 + signe);
+}
+
+template <typename Reel, typename Conversion>
+bool lireReelAvec(Caracteres source, Reel& valeur, Conversion convertir) {
+  TexteReel texte(source);
+  if (!collecterReel(texte) || texte.tropLong()) return false;
+  const char* debut = texte.c_str();
+  char* finLue = nullptr;
+  const Reel lu = convertir(debut, &finLue);
+  if (finLue == debut || !std::isfinite(lu)) return false;
+  valeur = lu;
+  return true;
+}
+
+}  // namespace
+
+bool estBlanc(int c) { return c != kFin && std::isspace(c) != 0; }
+
+void sauterBlancs(Caracteres source) {
+  while (estBlanc(source.regarder())) source.avancer();
+}
+
+bool lireEntier(Caracteres source, int& valeur) {
+  bool negatif = false;
+  int c = source.regarder();
+  if (c == '+' || c == '-') {
+    negatif = c == '-';
+    source.avancer();
+    c = source.regarder();
+  }
+  if (!estChiffre(c)) return false;
+  // La borne suffit à savoir qu'on est hors de 32 bits ; les chiffres en trop
+  // sont lus sans rien stocker.
+  constexpr std::int64_t kBorne = std::int64_t{1} << 32;
+  std::int64_t absolu = 0;
+  for (; estChiffre(c); c = source.regarder()) {
+    if (absolu < kBorne) absolu = absolu * 10 + (c - '0');
+    source.avancer();
+  }
+  const std::int64_t signe = negatif ? -absolu : absolu;
+  if (signe < std::numeric_limits<int>::min() || signe > std::numeric_limits<int>::max()) {
+    return false;
+  }
+  valeur = static_cast<int>(signe);
+  return true;
+}
+
+bool lireReel(Caracteres source, float& valeur) {
+  return lireReelAvec(source, valeur,
+                      [](const char* texte, char** fin) { return std::strtof(texte, fin); });
+}
+
+bool lireDouble(Caracteres source, double& valeur) {
+  return lireReelAvec(source, valeur,
+                      [](const char* texte, char** fin) { return std::strtod(texte, fin); });
+}
+
+}  // namespace nombres
