@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/console/console_entree.hpp"
 #include "app/commun/nombres.hpp"
+#include "app/console/console_entree.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "banc.hpp"
 #include "reference.hpp"
@@ -33,6 +33,8 @@ using reference::Sorte;
 
 constexpr int kLecturesMax = 64;
 constexpr std::size_t kTailleMot = 64;
+// Ce que vaut une variable avant la lecture : un refus n'y touche pas.
+constexpr int kAvant = -7;
 
 void exiger(bool tenue, const char* quoi, Sorte sorte, std::size_t position) {
   if (tenue) return;
@@ -77,11 +79,11 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
     // Chaque champ d'un enregistrement : ses blancs, puis sa valeur.
     nombres::sauterBlancs(source);
     if (sorte == Sorte::entier) {
-      int entier = 0;
+      int entier = kAvant;
       lu = nombres::lireEntier(source, entier);
       valeur = entier;
     } else {
-      float reel = 0;
+      float reel = kAvant;
       lu = nombres::lireReel(source, reel);
       valeur = static_cast<double>(reel);
     }
@@ -90,6 +92,7 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
                                   : static_cast<std::size_t>(std::ftell(flux)) - 1;
     exiger(lu == attendu.lu, "verdict", sorte, position);
     exiger(!lu || memesBits(valeur, attendu.valeur), "valeur", sorte, position);
+    exiger(lu || valeur == kAvant, "rien n'est stocké sur un refus", sorte, position);
     exiger(suite == attendu.suite, "caractères lus", sorte, position);
     if (!lu) break;
     position = suite;
@@ -102,14 +105,15 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
 bool lireALaConsole(Sorte sorte, bool& lu, double& valeur) {
   try {
     if (sorte == Sorte::entier) {
-      int entier = 0;
+      int entier = kAvant;
       lu = console::lireEntier(entier);
       valeur = entier;
     } else if (sorte == Sorte::reel) {
-      float reel = 0;
+      float reel = kAvant;
       lu = console::lireReel(reel);
       valeur = static_cast<double>(reel);
     } else {
+      valeur = kAvant;
       lu = console::lireDouble(valeur);
     }
   } catch (const console::FinDeSaisie&) {
@@ -160,6 +164,7 @@ void aLaConsole(std::string_view texte, Sortes sortes, std::size_t morceau) {
     if (attendu.fin) break;
     exiger(lu == attendu.lu, "verdict", sorte, position);
     exiger(!lu || memesBits(valeur, attendu.valeur), "valeur", sorte, position);
+    exiger(lu || valeur == kAvant, "rien n'est stocké sur un refus", sorte, position);
     position = attendu.suite;
     if (lu) continue;
     console::viderLigne();
