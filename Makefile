@@ -20,10 +20,12 @@ SHELL := bash
 MAKEFLAGS += --no-print-directory
 
 # $(call construire,préréglage,cibles) et $(call essayer,préréglage,options de ctest) :
-# une ligne d'avancement ; erreurs, avertissements et essais en échec en entier.
+# une ligne d'avancement ; erreurs, avertissements et essais en échec en entier,
+# essais sautés avec leur raison (d'où -V : ctest ne montre que la sortie des
+# essais en échec, le filtre trie).
 construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&1 | \
   awk -v titre='$(1) : construction' -f outils/avancement.awk
-essayer = ctest --preset $(1) -j $(JOBS) $(2) 2>&1 | \
+essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
 .PHONY: all build run test test-normal test-sanitizers test-fuzz fuzz hasard-client \

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -26,30 +27,28 @@ using essai::Cas;
 
 // --- Morceaux des sorties attendues ------------------------------------------
 
-const std::string kDebut = essai::kChoixInterface + "Vous avez choisi l'interface client.\n";
-const char* const kNumero = "Veuillez saisir votre numéro de client : ";
-const char* const kQuestionBudget =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
-const char* const kInviteBudget = "Entrez le budget à ne pas dépasser : ";
-const char* const kVolume = "Veuillez saisir la taille disponible du véhicule (en litres) : ";
-const char* const kCharge = "Veuillez saisir la charge maximale autorisée (en kg) : ";
+const std::string& kDebut = essai::kInterfaceClient;
+const std::string& kNumero = essai::kInviteNumeroClient;
+const std::string& kQuestionBudget = essai::kQuestionBudget;
+const std::string& kInviteBudget = essai::kInviteBudget;
+const std::string& kVolume = essai::kInviteVolume;
+const std::string& kCharge = essai::kInviteCharge;
 
-const std::string kSansBudget = kDebut + kNumero + kQuestionBudget + kVolume + kCharge;
+const std::string& kSansBudget = essai::kMiseEnPlaceSansBudget;
 const std::string kAvecBudget =
     kDebut + kNumero + kQuestionBudget + kInviteBudget + kVolume + kCharge;
 
-const std::string kMenu = essai::kMenuClient + "Vous choisissez: ";
+const std::string kMenu = essai::kMenuClient + essai::kVousChoisissez;
 
-const char* const kInvitesAjout = "Entrez la référence de l'article : Entrez la quantité : ";
+const std::string kInvitesAjout = essai::kInviteReference + essai::kInviteQuantite;
 const char* const kInviteSuppression = "Entrez la référence de l'article à supprimer : ";
 const char* const kSupprime = "\033[32mArticle supprimé du panier avec succès.\033[0m\n";
 const char* const kModifiee = "\033[32mQuantité modifiée avec succès.\033[0m\n";
 const char* const kReinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
-const char* const kQuestionCagnotte =
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string& kQuestionCagnotte = essai::kQuestionCagnotte;
 const char* const kInviteMontant = "Entrez le montant à déduire de votre cagnotte : ";
 const char* const kDeduit = "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n";
-const char* const kAuRevoir = "Au revoir !\n";
+const std::string& kAuRevoir = essai::kAuRevoir;
 const std::string kPasAssez =
     "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la déduire et payer\n";
 
@@ -508,6 +507,17 @@ const std::vector<Cas> kCaisse = {
                "Payement effectué.\n" +
                kAuRevoir,
      .apres = donneesApres("7 1.00 1\n", "7 4.00 1\n")},
+    // Un état ni 0 ni 1 : la caisse suit les règles d'une cagnotte active (la
+    // déduction est proposée et faite), mais n'affiche la cagnotte que pour l'état 0.
+    {.nom = "etat_2_deduit_comme_actif_sans_ligne_de_cagnotte",
+     .avant = donnees(),
+     .entree = entreeTrente("9", "20", "1\n1.5\n"),
+     .sortie = avantCaisseTrente("5.00", kAttentionDix) +
+               caisse({.total = "30.00", .budget = "20.00"}) +
+               "Attention : Dépassement du budget autorisé de 10.00 euros.\n" + kPasAssez +
+               kQuestionCagnotte + kInviteMontant + kDeduit +
+               "Il vous reste 3.50 euros dans votre cagnotte.\n" + kAuRevoir,
+     .apres = donneesApres("9 2.00 2\n", "9 3.50 2\n")},
     {.nom = "suspendu_sans_budget_panier_vide",
      .avant = donnees(),
      .entree = "2\n7\n0\n1\n1\n9\n",
@@ -980,6 +990,39 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
   EXPECT_EQ(echecs, 0);
 }
 
+// La caisse juge les montants comme l'écran les montre : par le texte même de
+// "%.2f", relu, aux moitiés exactes (0.125 est montré 0.12), aux voisins de
+// chaque centime et sur des montants au hasard.
+TEST(Cagnotte, LaCaisseJugeAuCentimeCommeLEcranMontre) {
+  std::vector<float> valeurs = {0.0f,   0.125f, 0.375f, 0.395f,  0.399f, 0.40f, 0.005f,
+                                0.015f, 2.675f, 1.005f, 99.995f, 1e-45f, 12.40f};
+  for (int centimes = 0; centimes <= 300; ++centimes) {
+    const float valeur = static_cast<float>(centimes) / 100.0f + 0.005f;
+    valeurs.insert(valeurs.end(),
+                   {std::nextafter(valeur, 0.0f), valeur, std::nextafter(valeur, 10.0f)});
+  }
+  std::mt19937_64 hasard(2026);
+  std::uniform_real_distribution<float> montant(0.0f, 50.0f);
+  for (int i = 0; i < 2000; ++i) valeurs.push_back(montant(hasard));
+  long ecarts = 0;
+  for (std::size_t i = 0; i < valeurs.size(); ++i) {
+    const float tape = valeurs[i];
+    for (const float autre :
+         {valeurs[(i * 7 + 1) % valeurs.size()], valeurs[(i + 1) % valeurs.size()], tape}) {
+      const bool couvre = auCentime(tape) >= auCentime(autre);
+      const float deduit = montantADeduire(tape, autre);
+      const bool juste =
+          couvreLExces(tape, autre) == couvre &&
+          (auCentime(tape) > auCentime(autre) ? deduit == tape : deduit == std::min(tape, autre));
+      if (!juste && ++ecarts <= 5) {
+        ADD_FAILURE() << "tapé " << tape << ", montré " << auCentime(tape) << " ; l'autre " << autre
+                      << ", montré " << auCentime(autre) << " ; déduit " << deduit;
+      }
+    }
+  }
+  EXPECT_EQ(ecarts, 0);
+}
+
 TEST(Cagnotte, LaBorneRefuseCeQuiCreaitDeLArgent) {
   EXPECT_TRUE(montantDeLigneAdmis(10.0f, 10000));
   EXPECT_FALSE(montantDeLigneAdmis(10.0f, 10001));
@@ -1044,14 +1087,5 @@ INSTANTIATE_TEST_SUITE_P(
         CasCaisse{"etat_2_cagnotte_au_dessus_de_l_exces", 30, 20, 15, 2, cagnotteSuffisante},
         CasCaisse{"etat_moins_1_sans_budget", 30, -1, 0, -1, questionGenerale}),
     [](const testing::TestParamInfo<CasCaisse>& cas) { return std::string(cas.param.nom); });
-
-TEST(EtatDeLaCagnotte, ChaqueCoteLitLEtatASaFacon) {
-  EXPECT_TRUE(estActif(0));
-  EXPECT_FALSE(estActif(1));
-  EXPECT_FALSE(estActif(2));  // suspendu pour le responsable…
-  EXPECT_TRUE(estSuspenduALaCaisse(1));
-  EXPECT_FALSE(estSuspenduALaCaisse(2));  // … actif à la caisse
-  EXPECT_FALSE(estSuspenduALaCaisse(0));
-}
 
 }  // namespace

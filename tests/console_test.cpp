@@ -2,6 +2,7 @@
 
 #include "app/console/console.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/interface/interface_client.hpp"
+#include "support/ecrans.hpp"
 #include "support/entree_memoire.hpp"
 #include "support/execution.hpp"
 #include "support/sortie_memoire.hpp"
@@ -359,6 +362,54 @@ TEST(EntreeRemplacee, ChaqueSourceRepartDeZero) {
   // La première avait tout donné d'un coup : ce que la console en gardait est
   // oublié aussi.
   EXPECT_EQ(motSuivant(), "<fin>");
+}
+
+// Le dossier de travail de l'essai, le temps d'une visite jouée sur place.
+class DansLeDossier {
+ public:
+  explicit DansLeDossier(const std::string& dossier) : avant_(::open(".", O_RDONLY | O_DIRECTORY)) {
+    if (::chdir(dossier.c_str()) != 0) ADD_FAILURE() << "chdir " << dossier;
+  }
+  ~DansLeDossier() {
+    if (::fchdir(avant_) != 0) ADD_FAILURE() << "fchdir";
+    ::close(avant_);
+  }
+  DansLeDossier(const DansLeDossier&) = delete;
+  DansLeDossier& operator=(const DansLeDossier&) = delete;
+
+ private:
+  int avant_;
+};
+
+// Une visite entière jouée dans l'essai par les deux doublures écrit ce
+// qu'écrit le programme pour la même saisie ; la suivante, dans le même
+// processus, repart d'une entrée neuve, bien que la première ait fini sur la
+// fin de l'entrée.
+TEST(EntreeRemplacee, DesVisitesDansLEssaiEcriventCeQuEcritLeProgramme) {
+  const essai::Fichiers donnees = {{"articles.txt", "\t 1\t  1.50\t 2.00\t 10.00\n"},
+                                   {"client.txt", "12 3.50 0\n"}};
+  // Ajout de 2 de l'article 1, puis la caisse, où l'entrée finit au montant.
+  const std::string saisie = "12\n1\n15\n100\n100\n3\n1\n2\n9\n1\n";
+  const essai::Resultat programme = essai::lancer({.entree = "2\n" + saisie, .avant = donnees});
+  const std::string choix = essai::kChoixInterface + "Vous avez choisi l'interface client.\n";
+  ASSERT_EQ(programme.statut, 0);
+  ASSERT_TRUE(programme.sortie.starts_with(choix)) << essai::visible(programme.sortie);
+  for (int visite = 1; visite <= 2; ++visite) {
+    SCOPED_TRACE(visite);
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = donnees}, dossier.chemin());
+    essai::SortieMemoire ecrit;
+    {
+      const DansLeDossier ici(dossier.chemin());
+      const essai::EntreeMemoire entree(saisie);
+      global_client();
+    }
+    EXPECT_EQ(ecrit.sortie(), programme.sortie.substr(choix.size()));
+    EXPECT_EQ(ecrit.erreur(), programme.erreur);
+    const essai::Contenu apres = essai::lireDossier(dossier.chemin() + "/donnee");
+    EXPECT_EQ(apres.fichiers, programme.apres);
+    EXPECT_TRUE(apres.autres.empty());
+  }
 }
 
 // Une saisie tapée d'avance ne fait pas attendre : rien ne part, fin de

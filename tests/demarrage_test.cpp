@@ -33,21 +33,14 @@ const std::vector<Cas> kCas = {
     {.nom = "fin_au_mot_de_passe_ne_lance_rien",
      .avant = kMdp,
      .entree = "1\n",
-     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
-                          "Entrer le mot de passe responsable : "},
+     .sortie = essai::kConnexionResponsable},
     {.nom = "mauvais_mot_de_passe_et_fin",
      .avant = kMdp,
      .entree = "  +1\nPatron1\n",
-     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
-                          "Entrer le mot de passe responsable : "
-                          "+--------------------------------------------------+\n"
-                          "|| \tMot de passe incorrect, Au revoir ! \t||\n"
-                          "+--------------------------------------------------+\n"},
+     .sortie = essai::kConnexionResponsable + essai::kRefusConnexion},
     {.nom = "fichier_du_mot_de_passe_absent",
      .entree = "1 Patron\n",
-     .sortie = choix(0) + "Vous avez choisi l'interface responsable.\n"
-                          "Entrer le mot de passe responsable : "
-                          "\t Problème ouverture fichier !\n"},
+     .sortie = essai::kConnexionResponsable + "\t Problème ouverture fichier !\n"},
 };
 
 SUITE_DE_CAS(Demarrage)
@@ -66,20 +59,16 @@ TEST(OrdreDesFlux, SortieEtErreurSeSuiventCommeAuTerminal) {
                      .avant = {{"articles.txt", ""}, {"client.txt", "1 2.50 0\n"}},
                      .fluxMeles = true});
   const std::string& menu = essai::kMenuClient;
-  EXPECT_EQ(essai::visible(resultat.sortie),
-            essai::visible(
-                choix(0) + "Vous avez choisi l'interface client.\n" +
-                "Veuillez saisir votre numéro de client : " +
-                "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m " +
-                "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m " +
-                "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : " +
-                "Veuillez saisir la taille disponible du véhicule (en litres) : " +
-                "Veuillez saisir la charge maximale autorisée (en kg) : " + menu +
-                "Vous choisissez: " + "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m " +
-                "Prix total à payer: 0.00 euros\n" + "Cagnotte totale : 2.50 euros\n" +
-                "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour "
-                "Non) : " +
-                "Au revoir !\n"));
+  EXPECT_EQ(
+      essai::visible(resultat.sortie),
+      essai::visible(
+          essai::kInterfaceClient + essai::kInviteNumeroClient +
+          "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m " +
+          "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m " +
+          essai::kQuestionBudget + essai::kInviteVolume + essai::kInviteCharge + menu +
+          essai::kVousChoisissez + "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m " +
+          "Prix total à payer: 0.00 euros\n" + "Cagnotte totale : 2.50 euros\n" +
+          essai::kQuestionCagnotte + essai::kAuRevoir));
   EXPECT_EQ(resultat.statut, 0);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/cas.hpp"
+#include "support/ecrans.hpp"
 
 namespace {
 
@@ -206,8 +207,8 @@ const std::string kNombre = R"((-?[0-9]+\.[0-9]{2}|-?inf|-?nan))";
 
 // Ce que la sortie ne montre qu'une fois passée la connexion du responsable,
 // ou la mise en place de la session du client.
-const char* const kBienvenue = "|| Mot de passe correct, bienvenue patron ! ||\n";
-const char* const kMenu = "Vous choisissez: ";
+const std::string& kBienvenue = essai::kBienvenuePatron;
+const std::string& kMenu = essai::kVousChoisissez;
 
 // Chaque ligne doit avoir exactement la forme qu'écrit le programme.
 bool auFormat(const std::string& texte, const std::regex& ligne) {
@@ -392,7 +393,7 @@ constexpr int kPartConnexion = 40;
 constexpr int kPartMiseEnPlace = 30;
 
 void sessionsAuHasard(bool responsable) {
-  const char* const passage = responsable ? kBienvenue : kMenu;
+  const std::string& passage = responsable ? kBienvenue : kMenu;
   const char* const etape = responsable ? "la connexion" : "la mise en place";
   const int partMinimale = responsable ? kPartConnexion : kPartMiseEnPlace;
   const auto rejouee = variable("MAGASIN_GRAINE");

@@ -30,14 +30,9 @@ const Fichiers kDonnees = {
 
 // --- Écrans ------------------------------------------------------------------
 
-const std::string kResponsable = essai::kChoixInterface +
-                                 "Vous avez choisi l'interface responsable.\n"
-                                 "Entrer le mot de passe responsable : ";
-const std::string kConnecte = kResponsable +
-                              "+--------------------------------------------+\n"
-                              "|| Mot de passe correct, bienvenue patron ! ||\n"
-                              "+--------------------------------------------+\n";
-const std::string kMenuResponsable = essai::kMenuResponsable + "Vous choisissez: ";
+const std::string& kResponsable = essai::kConnexionResponsable;
+const std::string kConnecte = kResponsable + essai::kBienvenuePatron;
+const std::string kMenuResponsable = essai::kMenuResponsable + essai::kVousChoisissez;
 const std::string kQuestionsAjout =
     "\t Entrez la ref du nouveau produit\n\t Entrez le poids du nouveau produit\n"
     "\t Entrez le volume du nouveau produit\n\t Entrez le prix du nouveau produit\n";
@@ -45,18 +40,12 @@ const std::string kListesVides =
     kMenuResponsable + "\t Liste des articles\n\n\t Ref\t Poids\t Volume\t Prix\n" +
     kMenuResponsable +
     "\t Liste des clients\n\t NumClient\t Cagnotte\t Etat\n\t Fin de la liste !\n";
-const std::string kSauvegardes =
-    "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\n";
-const std::string kAuRevoir = "Au revoir !\n";
+const std::string& kSauvegardes = essai::kSauvegardes;
+const std::string& kAuRevoir = essai::kAuRevoir;
 
-const std::string kClient = essai::kChoixInterface + "Vous avez choisi l'interface client.\n";
-const std::string kMiseEnPlace =
-    kClient +
-    "Veuillez saisir votre numéro de client : "
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : "
-    "Veuillez saisir la taille disponible du véhicule (en litres) : "
-    "Veuillez saisir la charge maximale autorisée (en kg) : ";
-const std::string kMenuClient = essai::kMenuClient + "Vous choisissez: ";
+const std::string& kClient = essai::kInterfaceClient;
+const std::string& kMiseEnPlace = essai::kMiseEnPlaceSansBudget;
+const std::string kMenuClient = essai::kMenuClient + essai::kVousChoisissez;
 // Le client 1 (12.40) ajoute deux articles 101 ; sa cagnotte passe à 13.20.
 const char* const kAjoutDeDeux101 = "3\n101\n2\n";
 const std::string kEcranAjout =
@@ -70,14 +59,8 @@ const std::string kEcranAjout =
     "Charge Actuelle: 2.40 kg\n";
 const std::string kCaisse =
     "Prix total à payer: 7.98 euros\n"
-    "Cagnotte totale : 13.20 euros\n"
-    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
-
-std::string repete(const std::string& texte, int fois) {
-  std::string tout;
-  for (int i = 0; i < fois; ++i) tout += texte;
-  return tout;
-}
+    "Cagnotte totale : 13.20 euros\n" +
+    essai::kQuestionCagnotte;
 
 Fichiers avecRegistre(const std::string& registre) {
   Fichiers fichiers = kDonnees;
@@ -87,27 +70,27 @@ Fichiers avecRegistre(const std::string& registre) {
 
 const Fichiers kRegistreCredite = avecRegistre("1 13.20 0\n2 0.00 1\n");
 
+// Tout ce que montrent, arrêtées à leur menu, une session du responsable qui a
+// ajouté le client 4 et une visite qui a ajouté deux articles 101.
+const std::string kAuMenuApresAjoutDu4 = kConnecte + kMenuResponsable +
+                                         "\t Veuillez entrer le numéro du nouveau client\n" +
+                                         kMenuResponsable;
+const std::string kAuMenuApresDeux101 = kMiseEnPlace + kMenuClient + kEcranAjout + kMenuClient;
+
 Fichiers sans(std::initializer_list<const char*> noms) {
   Fichiers fichiers = kDonnees;
   for (const char* nom : noms) fichiers.erase(nom);
   return fichiers;
 }
 
-const std::function<void(Lancement&)> kDisquePlein = [](Lancement& l) {
-  l.limiteFichierNulle = true;
-};
+const Lancement kDisquePlein = {.limiteFichierNulle = true};
 
 // Des dossiers, ou des tubes nommés, à la place des fichiers.
-std::function<void(Lancement&)> dossiers(const std::vector<std::string>& noms) {
-  return [noms](Lancement& l) { l.dossiersDansDonnee = noms; };
-}
-std::function<void(Lancement&)> tubes(const std::vector<std::string>& noms) {
-  return [noms](Lancement& l) {
-    l.preparer = [noms](const std::string& donnee) {
-      for (const std::string& nom : noms)
-        EXPECT_EQ(::mkfifo((donnee + "/" + nom).c_str(), 0644), 0);
-    };
-  };
+Lancement dossiers(const std::vector<std::string>& noms) { return {.dossiersDansDonnee = noms}; }
+Lancement tubes(const std::vector<std::string>& noms) {
+  return {.preparer = [noms](const std::string& donnee) {
+    for (const std::string& nom : noms) EXPECT_EQ(::mkfifo((donnee + "/" + nom).c_str(), 0644), 0);
+  }};
 }
 
 // --- Une sauvegarde qui échoue ne se dit jamais faite -------------------------
@@ -119,30 +102,22 @@ const std::vector<Cas> kDisquesPleins = {
      .sortie = kConnecte + kMenuResponsable + kQuestionsAjout + kMenuResponsable + kAuRevoir,
      .erreur = "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre +
                "fopen: File too large\n" + essai::kRegistreNonEnregistre,
-     .regler = kDisquePlein},
+     .lancement = kDisquePlein},
     {.nom = "la_visite_garde_l_ancien_registre_et_le_dit",
      .avant = kDonnees,
      .entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n0\n",
      .sortie = kMiseEnPlace + kMenuClient + kEcranAjout + kMenuClient + kCaisse + kAuRevoir,
      .erreur = "fopen: File too large\n" + essai::kRegistreNonEnregistre,
-     .regler = kDisquePlein},
+     .lancement = kDisquePlein},
     {.nom = "le_changement_de_mot_de_passe_echoue_et_l_ancien_reste",
      .avant = kDonnees,
      .entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n",
-     .sortie = kConnecte + kMenuResponsable +
-               "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
-               "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
-               " Si oui, entrez 0 et sinon entrez 1\n"
-               "Veuillez entrer le nouveau mot de passe.\n\n"
-               "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t"
-               "Veuillez entrer à nouveau le mot de passe.\n\t"
-               "\t Veuillez entrer le nouveau décalage\n"
-               "\t/!/ Erreur lors du changement de mot de passe. /!/\n" +
-               kMenuResponsable + kAuRevoir,
+     .sortie = kConnecte + kMenuResponsable + essai::kDialogueMdpComplet +
+               essai::kEchecChangementMdp + kMenuResponsable + kAuRevoir,
      .erreur = "Erreur lors de l'ouverture du fichier.\n\n Problème ouverture ficher\n" +
                essai::kCatalogueNonEnregistre + "fopen: File too large\n" +
                essai::kRegistreNonEnregistre,
-     .regler = kDisquePlein},
+     .lancement = kDisquePlein},
 };
 
 SUITE_DE_CAS(Pannes)
@@ -158,7 +133,7 @@ const std::vector<Cas> kFichiersSpeciaux = {
      .erreur = essai::illisible("donnee/articles.txt", "Is a directory") +
                essai::illisible("donnee/client.txt", "Is a directory") +
                essai::kCatalogueNonReecrit + essai::kRegistreNonReecrit,
-     .regler = dossiers({"articles.txt", "client.txt"})},
+     .lancement = dossiers({"articles.txt", "client.txt"})},
     {.nom = "tubes_a_la_place_du_catalogue_et_du_registre",
      .avant = sans({"articles.txt", "client.txt"}),
      .entree = "1\nmagasin\n1\n4\n12\n",
@@ -166,50 +141,49 @@ const std::vector<Cas> kFichiersSpeciaux = {
      .erreur = essai::illisible("donnee/articles.txt", "Not a regular file") +
                essai::illisible("donnee/client.txt", "Not a regular file") +
                essai::kCatalogueNonReecrit + essai::kRegistreNonReecrit,
-     .regler = tubes({"articles.txt", "client.txt"})},
+     .lancement = tubes({"articles.txt", "client.txt"})},
     {.nom = "un_tube_a_la_place_du_registre_d_une_visite",
      .avant = sans({"client.txt"}),
      .entree = "2\n1\n",
      .sortie = kClient,
      .erreur = essai::illisible("donnee/client.txt", "Not a regular file") +
                "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n",
-     .regler = tubes({"client.txt"})},
+     .lancement = tubes({"client.txt"})},
     {.nom = "un_dossier_a_la_place_du_registre_d_une_visite",
      .avant = sans({"client.txt"}),
      .entree = "2\n1\n",
      .sortie = kClient,
      .erreur = essai::illisible("donnee/client.txt", "Is a directory") +
                "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n",
-     .regler = dossiers({"client.txt"})},
+     .lancement = dossiers({"client.txt"})},
     {.nom = "un_dossier_a_la_place_du_mot_de_passe",
      .avant = sans({"mdp.txt"}),
      .entree = "1\nmagasin\n",
      .sortie = kResponsable + "\t Problème ouverture fichier !\n",
-     .regler = dossiers({"mdp.txt"})},
+     .lancement = dossiers({"mdp.txt"})},
     {.nom = "un_tube_a_la_place_du_mot_de_passe",
      .avant = sans({"mdp.txt"}),
      .entree = "1\nmagasin\n",
      .sortie = kResponsable + "\t Problème ouverture fichier !\n",
-     .regler = tubes({"mdp.txt"})},
+     .lancement = tubes({"mdp.txt"})},
     {.nom = "un_lien_qui_boucle_a_la_place_du_catalogue",
      .avant = sans({"articles.txt"}),
      .entree = "1\nmagasin\n12\n",
      .sortie = kConnecte + kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir,
      .erreur = essai::illisible("donnee/articles.txt", "Too many levels of symbolic links") +
                essai::kCatalogueNonReecrit,
-     .regler =
-         [](Lancement& l) {
-           l.preparer = [](const std::string& donnee) {
-             EXPECT_EQ(::symlink("articles.txt", (donnee + "/articles.txt").c_str()), 0);
-           };
-         }},
+     .lancement = {.preparer =
+                       [](const std::string& donnee) {
+                         EXPECT_EQ(::symlink("articles.txt", (donnee + "/articles.txt").c_str()),
+                                   0);
+                       }}},
 };
 
 TABLE_DANS_LA_SUITE(FichierSpecial, Pannes, kFichiersSpeciaux);
 
-// Ailleurs qu'en root, un fichier sans droit de lecture est illisible.
+// Un fichier sans droit de lecture est illisible ; root lit tout, d'où
+// l'utilisateur ordinaire, pour que le cas tourne aussi en root.
 TEST(FichierSpecial, UnCatalogueSansDroitDeLectureNEstPasEcrase) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root lit tout fichier, quels que soient ses droits";
   essai::verifier(
       {.nom = "sans_droit",
        .avant = kDonnees,
@@ -217,11 +191,11 @@ TEST(FichierSpecial, UnCatalogueSansDroitDeLectureNEstPasEcrase) {
        .sortie = kConnecte + kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir,
        .erreur = essai::illisible("donnee/articles.txt", "Permission denied") +
                  essai::kCatalogueNonReecrit,
-       .regler = [](Lancement& l) {
-         l.preparer = [](const std::string& donnee) {
-           ::chmod((donnee + "/articles.txt").c_str(), 0);
-         };
-       }});
+       .lancement = {.preparer =
+                         [](const std::string& donnee) {
+                           EXPECT_EQ(::chmod((donnee + "/articles.txt").c_str(), 0), 0);
+                         },
+                     .utilisateurOrdinaire = true}});
 }
 
 // --- Deux sessions sur un même dossier -----------------------------------------
@@ -231,15 +205,16 @@ TEST(FichierSpecial, UnCatalogueSansDroitDeLectureNEstPasEcrase) {
 TEST(DeuxSessions, LaSecondeSeRetireSansRienToucher) {
   const struct {
     const char* premiere;
+    std::string attente;  // la première est à son menu
     const char* seconde;
     std::string sortieSeconde;
     std::string finPremiere;
     Fichiers apres;
   } table[] = {
-      {"1\nmagasin\n8\n4\n", "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", kClient,
+      {"1\nmagasin\n8\n4\n", kAuMenuApresAjoutDu4, "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", kClient,
        kMenuResponsable + kSauvegardes + kAuRevoir,
        avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n")},
-      {"2\n1\n0\n100\n100\n3\n101\n2\n", "1\nmagasin\n8\n4\n12\n",
+      {"2\n1\n0\n100\n100\n3\n101\n2\n", kAuMenuApresDeux101, "1\nmagasin\n8\n4\n12\n",
        essai::kChoixInterface + "Vous avez choisi l'interface responsable.\n",
        kMenuClient + kAuRevoir, kRegistreCredite},
   };
@@ -247,19 +222,19 @@ TEST(DeuxSessions, LaSecondeSeRetireSansRienToucher) {
     const essai::DossierTemporaire dossier;
     essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
     essai::Execution premiere({.entree = cas.premiere}, dossier.chemin());
-    ASSERT_TRUE(premiere.pomper(300)) << cas.premiere;
+    ASSERT_TRUE(premiere.attendre({cas.attente})) << cas.premiere;
 
     const Resultat seconde = essai::lancer({.entree = cas.seconde, .dossier = dossier.chemin()});
     EXPECT_EQ(seconde.statut, 0);
     EXPECT_EQ(essai::visible(seconde.sortie), essai::visible(cas.sortieSeconde));
     EXPECT_EQ(essai::visible(seconde.erreur), essai::visible(essai::kDonneesOccupees));
-    essai::verifierFichiers(kDonnees, seconde.apres);
+    essai::verifierDonnee(kDonnees, seconde);
 
     premiere.fermerEntree();
     const Resultat fin = premiere.recolter();
     EXPECT_EQ(fin.statut, 0);
     EXPECT_TRUE(fin.sortie.ends_with(cas.finPremiere)) << essai::visible(fin.sortie);
-    essai::verifierFichiers(cas.apres, fin.apres);
+    essai::verifierDonnee(cas.apres, fin);
 
     // Le verrou part avec la session : la suivante passe.
     const Resultat apres =
@@ -277,27 +252,35 @@ TEST(Signal, FinitLaSessionCommeLaFinDeLEntree) {
   const struct {
     const char* attente;
     const char* entree;
+    std::string affiche;  // tout ce que la sortie montre quand il attend
   } attentes[] = {
-      {"au choix de l'interface", ""},
-      {"au mot de passe", "1\n"},
-      {"au menu du responsable après un ajout", "1\nmagasin\n8\n4\n"},
-      {"au nouveau mot de passe", "1\nmagasin\n11\n0\n"},
-      {"à la mise en place d'une visite", "2\n1\n1\n"},
-      {"au menu d'une visite après un ajout", "2\n1\n0\n100\n100\n3\n101\n2\n"},
-      {"à une référence du panier", "2\n1\n0\n100\n100\n3\n101\n2\n3\n"},
-      {"à la question de la caisse", "2\n1\n0\n100\n100\n3\n101\n2\n9\n"},
+      {"au choix de l'interface", "", essai::kChoixInterface},
+      {"au mot de passe", "1\n", kResponsable},
+      {"au menu du responsable après un ajout", "1\nmagasin\n8\n4\n", kAuMenuApresAjoutDu4},
+      {"au nouveau mot de passe", "1\nmagasin\n11\n0\n",
+       kConnecte + kMenuResponsable + essai::kEntreeModifMdp + essai::kPremiereSaisieMdp},
+      {"à la mise en place d'une visite", "2\n1\n1\n",
+       kClient + essai::kInviteNumeroClient + essai::kQuestionBudget + essai::kInviteBudget},
+      {"au menu d'une visite après un ajout", "2\n1\n0\n100\n100\n3\n101\n2\n",
+       kAuMenuApresDeux101},
+      {"à une référence du panier", "2\n1\n0\n100\n100\n3\n101\n2\n3\n",
+       kAuMenuApresDeux101 + essai::kInviteReference},
+      {"à la question de la caisse", "2\n1\n0\n100\n100\n3\n101\n2\n9\n",
+       kAuMenuApresDeux101 + kCaisse},
   };
-  for (const auto& [attente, entree] : attentes) {
+  for (const auto& [attente, entree, affiche] : attentes) {
     const Resultat fin = essai::lancer({.entree = entree, .avant = kDonnees});
     for (const int numero : {SIGHUP, SIGINT, SIGTERM}) {
-      const Resultat r = essai::lancer(
-          {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{numero, 200}});
+      const Resultat r = essai::lancer({.entree = entree,
+                                        .avant = kDonnees,
+                                        .interrompre = essai::Interruption{numero, {affiche}}});
       const std::string quoi = std::string(attente) + ", signal " + std::to_string(numero);
+      EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
       EXPECT_EQ(r.signal, 0) << quoi;
       EXPECT_EQ(r.statut, 0) << quoi;
       EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie)) << quoi;
       EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur)) << quoi;
-      essai::verifierFichiers(fin.apres, r.apres);
+      essai::verifierDonnee(fin.apres, r);
     }
   }
 }
@@ -310,24 +293,25 @@ const std::vector<Cas> kSignaux = {
      .entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101,
      .sortie = kMiseEnPlace + kMenuClient + kEcranAjout + kMenuClient + kAuRevoir,
      .apres = kRegistreCredite,
-     .regler = [](Lancement& l) { l.interrompre = essai::Interruption{SIGHUP}; }},
+     .lancement = {.interrompre = essai::Interruption{SIGHUP, {kAuMenuApresDeux101}}}},
     {.nom = "sigterm_au_menu_du_responsable_enregistre_l_ajout",
      .avant = kDonnees,
      .entree = "1\nmagasin\n8\n4\n",
      .sortie = kConnecte + kMenuResponsable + "\t Veuillez entrer le numéro du nouveau client\n" +
                kMenuResponsable + kSauvegardes + kAuRevoir,
      .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
-     .regler = [](Lancement& l) { l.interrompre = essai::Interruption{SIGTERM}; }},
+     .lancement = {.interrompre = essai::Interruption{SIGTERM, {kAuMenuApresAjoutDu4}}}},
     // Le lecteur de la sortie est parti (| head -c 100) : la visite est
     // enregistrée quand même, et le programme finit normalement. Les menus
     // redemandés (0) font bien plus qu'un tube n'en garde : le programme écrit
     // encore après le départ du lecteur.
     {.nom = "sortie_partie_en_pleine_visite",
      .avant = kDonnees,
-     .entree = std::string("2\n1\n0\n100\n100\n") + repete("0\n", 500) + kAjoutDeDeux101 + "9\n0\n",
+     .entree = std::string("2\n1\n0\n100\n100\n") + essai::repete("0\n", 500) + kAjoutDeDeux101 +
+               "9\n0\n",
      .sortie = kMiseEnPlace.substr(0, 100),
      .apres = kRegistreCredite,
-     .regler = [](Lancement& l) { l.fermerSortieApres = 100; }},
+     .lancement = {.fermerSortieApres = 100}},
 };
 
 TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);
@@ -335,16 +319,26 @@ TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
 TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
-  for (const char* entree : {
-           "1\nmagasin\n5\n7\n1\n1\n1\n8\n50\n10\n2\n0\n",  // responsable après changements
-           "1\nmagasin\n11\n0\nnouveau\nnouveau\n",         // au décalage du nouveau mot de passe
-           "2\n1\n0\n100\n100\n3\n101\n4\n",                // client après un ajout
-           "2\n1\n1\n5\n100\n100\n3\n102\n3\n9\n",          // client à la caisse
-       }) {
+  const struct {
+    const char* entree;
+    std::string fin;  // la fin de la sortie quand il attend, qui n'y paraît qu'une fois
+  } table[] = {
+      // responsable après changements
+      {"1\nmagasin\n5\n7\n1\n1\n1\n8\n50\n10\n2\n0\n",
+       "Le client 2 a été supprimé.\n" + kMenuResponsable},
+      // au décalage du nouveau mot de passe
+      {"1\nmagasin\n11\n0\nnouveau\nnouveau\n", essai::kQuestionDecalage},
+      // client après un ajout
+      {"2\n1\n0\n100\n100\n3\n101\n4\n", "Charge Actuelle: 4.80 kg\n" + kMenuClient},
+      // client à la caisse
+      {"2\n1\n1\n5\n100\n100\n3\n102\n3\n9\n", essai::kQuestionCagnotte},
+  };
+  for (const auto& [entree, fin] : table) {
     const Resultat resultat = essai::lancer(
-        {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{SIGKILL}});
+        {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{SIGKILL, {fin}}});
+    EXPECT_FALSE(resultat.attenteManquee) << entree << essai::visible(resultat.sortie);
     EXPECT_EQ(resultat.signal, SIGKILL) << entree;
-    essai::verifierFichiers(kDonnees, resultat.apres);
+    essai::verifierDonnee(kDonnees, resultat);
   }
 }
 
@@ -371,7 +365,7 @@ TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
                        EXPECT_EQ(::mkdir((donnee + "/.client.txt.Dossie").c_str(), 0755), 0);
                      }});
   EXPECT_EQ(resultat.statut, 0);
-  essai::verifierFichiers(apres, resultat.apres);
+  essai::verifierDonnee(apres, resultat);
 }
 
 // --- Liens symboliques, propriétaire, droits ------------------------------------
@@ -399,8 +393,8 @@ TEST(Lien, LaSauvegardeRemplaceLaCibleEtGardeLeLien) {
   EXPECT_EQ(essai::lireFichier(racine + "/ailleurs/registre.txt").value_or(""),
             "1 13.20 0\n2 0.00 1\n");
   // Aucun temporaire, ni près du lien ni près de sa cible.
-  EXPECT_EQ(essai::lireDossier(racine + "/ailleurs").size(), 1u);
-  essai::verifierFichiers(sans({"client.txt"}), resultat.apres);
+  EXPECT_EQ(essai::lireDossier(racine + "/ailleurs").fichiers.size(), 1u);
+  essai::verifierDonnee(sans({"client.txt"}), resultat);
 }
 
 TEST(Droits, UnFichierReecritGardeSonProprietaireEtLeMotDePasseReste0600) {
@@ -454,29 +448,12 @@ TEST(MotDemesure, LaMemoireResteBornee) {
     std::string sortie;
     std::string erreur;
   } table[] = {
-      {"connexion", "1\n", 'a', "\n",
-       kResponsable + "+--------------------------------------------------+\n"
-                      "|| \tMot de passe incorrect, Au revoir ! \t||\n"
-                      "+--------------------------------------------------+\n"},
+      {"connexion", "1\n", 'a', "\n", kResponsable + essai::kRefusConnexion},
       {"premiere entree", "1\nmagasin\n11\n0\n", 'a', "\n12\n",
-       kConnecte + kMenuResponsable +
-           "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
-           "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
-           " Si oui, entrez 0 et sinon entrez 1\n"
-           "Veuillez entrer le nouveau mot de passe.\n\n"
-           "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t"
-           "\t /!/ Mot de passe trop long /!/ \n" +
-           kMenuResponsable + kFinResponsable},
+       kConnecte + kMenuResponsable + essai::kEntreeModifMdp + essai::kPremiereSaisieMdp +
+           essai::kMdpTropLong + kMenuResponsable + kFinResponsable},
       {"seconde entree", "1\nmagasin\n11\n0\nabc\n", 'a', "\n1\n12\n",
-       kConnecte + kMenuResponsable +
-           "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
-           "\t Êtes-vous sur de vouloir changer le mot de passe ?\n"
-           " Si oui, entrez 0 et sinon entrez 1\n"
-           "Veuillez entrer le nouveau mot de passe.\n\n"
-           "\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t"
-           "Veuillez entrer à nouveau le mot de passe.\n\t"
-           "\t Veuillez entrer le nouveau décalage\n"
-           "\t/!/ Erreur lors du changement de mot de passe. /!/\n" +
+       kConnecte + kMenuResponsable + essai::kDialogueMdpComplet + essai::kEchecChangementMdp +
            kMenuResponsable + kFinResponsable,
        "\tLes mot de passe ne sont pas identiques !\n"},
       {"choix", "1\nmagasin\n", '7', "\n12\n",

@@ -20,24 +20,13 @@ using namespace std::string_literals;
 
 // --- Morceaux de sortie --------------------------------------------------------
 
-const std::string kConnexion = essai::kChoixInterface +
-                               "Vous avez choisi l'interface responsable.\n"
-                               "Entrer le mot de passe responsable : ";
-const std::string kBienvenue =
-    "+--------------------------------------------+\n"
-    "|| Mot de passe correct, bienvenue patron ! ||\n"
-    "+--------------------------------------------+\n";
-const std::string kRefusConnexion =
-    "+--------------------------------------------------+\n"
-    "|| \tMot de passe incorrect, Au revoir ! \t||\n"
-    "+--------------------------------------------------+\n";
+const std::string& kConnexion = essai::kConnexionResponsable;
+const std::string& kBienvenue = essai::kBienvenuePatron;
+const std::string& kRefusConnexion = essai::kRefusConnexion;
 const std::string& kMenu = essai::kMenuResponsable;
-const std::string kVousChoisissez = "Vous choisissez: ";
+const std::string& kVousChoisissez = essai::kVousChoisissez;
 const std::string kMenuRefuse = kMenu + "Veuillez entrer un choix valide : ";
-const std::string kFin =
-    "Sauvegarde des articles effectuée.\n"
-    "Sauvegarde des clients effectuée.\n"
-    "Au revoir !\n";
+const std::string kFin = essai::kSauvegardes + essai::kAuRevoir;
 
 // Connexion réussie, puis pour chaque écran le menu et ce que l'écran
 // affiche, puis le menu et la fermeture. `avantFin` est ce qui paraît entre la
@@ -54,11 +43,7 @@ std::string session(std::initializer_list<std::string> ecrans, const std::string
 // Ce que tape le responsable après le mot de passe "magasin".
 std::string tape(const std::string& suite) { return "1\nmagasin\n" + suite; }
 
-std::string repete(const std::string& texte, int fois) {
-  std::string tout;
-  for (int i = 0; i < fois; ++i) tout += texte;
-  return tout;
-}
+using essai::repete;
 
 // --- Données -------------------------------------------------------------------
 
@@ -573,20 +558,13 @@ TABLE_DANS_LA_SUITE(Clients, Responsable, kClients);
 
 // --- Mot de passe ----------------------------------------------------------------
 
-const std::string kEntreeModifMdp =
-    "\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n"
-    "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n";
-const std::string kPremiereSaisie =
-    "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t";
-const std::string kSecondeSaisie = "Veuillez entrer à nouveau le mot de passe.\n\t";
-const std::string kQuestionDecalage = "\t Veuillez entrer le nouveau décalage\n";
-const std::string kTropLong = "\t /!/ Mot de passe trop long /!/ \n";
+const std::string& kEntreeModifMdp = essai::kEntreeModifMdp;
+const std::string& kPremiereSaisie = essai::kPremiereSaisieMdp;
+const std::string& kTropLong = essai::kMdpTropLong;
 const std::string kModifie = "\t Mot de passe modifié !\n";
-const std::string kEchecChangement = "\t/!/ Erreur lors du changement de mot de passe. /!/\n";
+const std::string& kEchecChangement = essai::kEchecChangementMdp;
 const char* const kPasIdentiques = "\tLes mot de passe ne sont pas identiques !\n";
-// Le dialogue mené jusqu'au bout, quelle qu'en soit l'issue.
-const std::string kDialogueComplet =
-    kEntreeModifMdp + kPremiereSaisie + kSecondeSaisie + kQuestionDecalage;
+const std::string& kDialogueComplet = essai::kDialogueMdpComplet;
 
 // Dix lettres accentuées : vingt octets.
 const std::string kDixE = repete("é", 10);
@@ -725,7 +703,7 @@ const std::vector<Cas> kFinsDeSaisie = {
     {.nom = "a_la_seconde_saisie_du_mot_de_passe",
      .avant = kBase,
      .entree = tape("11\n0\nabc\n"),
-     .sortie = session({}, kEntreeModifMdp + kPremiereSaisie + kSecondeSaisie)},
+     .sortie = session({}, kEntreeModifMdp + kPremiereSaisie + essai::kSecondeSaisieMdp)},
     {.nom = "au_decalage_du_mot_de_passe",
      .avant = kBase,
      .entree = tape("11\n0\nabc\nabc\n-1\n"),
@@ -856,7 +834,7 @@ TEST(ResponsableMotDePasse, FichierImpossibleAEcrireGardeLAncien) {
                            "\n Problème ouverture ficher\n" +
                            essai::kCatalogueNonEnregistre + "fopen: File too large\n" +
                            essai::kRegistreNonEnregistre));
-  essai::verifierFichiers(kBase, resultat.apres);
+  essai::verifierDonnee(kBase, resultat);
 }
 
 }  // namespace

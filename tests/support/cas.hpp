@@ -3,7 +3,6 @@
 // Un cas de la table des essais du programme : les fichiers avant, ce qui est
 // tapé, et tout ce qui doit en sortir, octet pour octet.
 
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,13 +18,21 @@ struct Cas {
   std::string sortie;
   std::string erreur;
   std::optional<Fichiers> apres;  // absent : donnee/ doit rester tel qu'avant
-  // Ce que le cas change au lancement : disque plein, dossier à la place d'un
-  // fichier, signal pendant l'attente…
-  std::function<void(Lancement&)> regler;
+  // Le reste du lancement : disque plein, dossier à la place d'un fichier,
+  // signal à une invite, utilisateur ordinaire… Son `entree` et son `avant`
+  // restent vides : ce sont ceux du cas.
+  //   .lancement = {.limiteFichierNulle = true}
+  Lancement lancement;
 };
 
-// Lance le cas et compare le statut (0), les deux flux et donnee/ après coup.
+// Lance le cas et compare le statut (0), les deux flux et donnee/ après coup,
+// ce qui n'y est pas un fichier ordinaire compris.
 void verifier(const Cas& cas);
+
+// Compare donnee/ après coup aux fichiers attendus, et vérifie que le reste
+// (dossiers, liens, tubes) est tel qu'avant le lancement : le programme n'en
+// laisse ni n'en défait aucun.
+void verifierDonnee(const Fichiers& attendus, const Resultat& resultat);
 
 // Compare donnee/ après coup à ce qui est attendu, fichiers en trop compris
 // (un temporaire oublié, par exemple).

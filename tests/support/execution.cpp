@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,14 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace essai {
 namespace {
@@ -43,12 +47,22 @@ void effacerArbre(const std::string& chemin) {
   }
 }
 
-[[noreturn]] void enfant(const Lancement& lancement, const std::string& dossier, int entree,
-                         int sortie, int erreur) {
-  if (::chdir(dossier.c_str()) != 0) ::_exit(127);
+// Dit à l'essai, sur l'erreur du programme, pourquoi le lancement n'a pas eu lieu.
+[[noreturn]] void renoncer(const char* quoi) {
+  const std::string texte = std::string("essai : ") + quoi + " : " + std::strerror(errno) + "\n";
+  // Rien à faire de plus si même cela échoue.
+  [[maybe_unused]] const ssize_t ecrits = ::write(STDERR_FILENO, texte.data(), texte.size());
+  ::_exit(127);
+}
+
+// `chemin` est choisi avant le changement d'utilisateur, qui en décide.
+[[noreturn]] void enfant(const Lancement& lancement, const std::string& dossier,
+                         const std::string& chemin, int entree, int sortie, int erreur) {
   ::dup2(entree, STDIN_FILENO);
   ::dup2(sortie, STDOUT_FILENO);
   ::dup2(lancement.fluxMeles ? sortie : erreur, STDERR_FILENO);
+  if (!devenirUtilisateurOrdinaire(lancement)) renoncer("changement d'utilisateur");
+  if (::chdir(dossier.c_str()) != 0) renoncer(("chdir " + dossier).c_str());
   if (lancement.limiteFichierNulle) {
     rlimit limite{0, 0};
     ::setrlimit(RLIMIT_FSIZE, &limite);
@@ -68,13 +82,13 @@ void effacerArbre(const std::string& chemin) {
     std::istringstream flux(lanceur);
     for (std::string mot; flux >> mot;) mots.push_back(mot);
   }
-  mots.push_back(programme());
+  mots.push_back(chemin);
   std::vector<char*> arguments;
   arguments.reserve(mots.size() + 1);
   for (std::string& mot : mots) arguments.push_back(mot.data());
   arguments.push_back(nullptr);
   ::execvp(arguments[0], arguments.data());
-  ::_exit(127);
+  renoncer(("exec " + mots[0]).c_str());
 }
 
 void fermer(int& descripteur) {
@@ -105,7 +119,42 @@ struct Tube {
 
 }  // namespace
 
+namespace {
+
+// Hors de root, un fichier que l'essai a rendu illisible (chmod 0) l'est aussi
+// pour lui : le droit de lecture est prêté le temps de la lecture, puis rendu,
+// pour que les droits restent ceux que le programme a laissés.
+std::string lireFichierProtege(const std::string& chemin, const struct stat& etat) {
+  if (::access(chemin.c_str(), R_OK) == 0 || etat.st_uid != ::geteuid()) {
+    return lireFichier(chemin).value_or("");
+  }
+  const mode_t droits = etat.st_mode & 07777;
+  if (::chmod(chemin.c_str(), droits | S_IRUSR) != 0) return "";
+  std::string texte = lireFichier(chemin).value_or("");
+  (void)::chmod(chemin.c_str(), droits);
+  return texte;
+}
+
+}  // namespace
+
 std::string programme() { return MAGASIN_BINAIRE; }
+
+bool sansPrivilege(const Lancement& lancement) {
+  return lancement.utilisateurOrdinaire && ::geteuid() == 0;
+}
+
+std::string programmeDuLancement(const Lancement& lancement, const std::string& dossier) {
+  if (!sansPrivilege(lancement)) return programme();
+  return dossier + "/magasin";
+}
+
+bool devenirUtilisateurOrdinaire(const Lancement& lancement) {
+  if (!sansPrivilege(lancement)) return true;
+  // Le groupe d'abord : une fois l'utilisateur changé, on ne le pourrait plus.
+  return ::setgroups(0, nullptr) == 0 &&
+         ::setresgid(kGroupeOrdinaire, kGroupeOrdinaire, kGroupeOrdinaire) == 0 &&
+         ::setresuid(kUtilisateurOrdinaire, kUtilisateurOrdinaire, kUtilisateurOrdinaire) == 0;
+}
 
 DossierTemporaire::DossierTemporaire() {
   const char* racine = std::getenv("TMPDIR");
@@ -131,26 +180,56 @@ std::optional<std::string> lireFichier(const std::string& chemin) {
   return contenu.str();
 }
 
-Fichiers lireDossier(const std::string& dossier) {
-  Fichiers fichiers;
+Contenu lireDossier(const std::string& dossier) {
+  Contenu contenu;
   DIR* flux = ::opendir(dossier.c_str());
-  if (flux == nullptr) return fichiers;
+  if (flux == nullptr) return contenu;
   while (dirent* entree = ::readdir(flux)) {
     const std::string nom = entree->d_name;
+    if (nom == "." || nom == "..") continue;
+    const std::string chemin = dossier + "/" + nom;
     struct stat etat {};
-    if (::lstat((dossier + "/" + nom).c_str(), &etat) != 0 || !S_ISREG(etat.st_mode)) continue;
-    fichiers[nom] = lireFichier(dossier + "/" + nom).value_or("");
+    if (::lstat(chemin.c_str(), &etat) != 0) {
+      contenu.autres[nom] = std::string("illisible : ") + std::strerror(errno);
+    } else if (S_ISREG(etat.st_mode)) {
+      contenu.fichiers[nom] = lireFichierProtege(chemin, etat);
+    } else if (S_ISDIR(etat.st_mode)) {
+      contenu.autres[nom] = "dossier";
+    } else if (S_ISLNK(etat.st_mode)) {
+      char cible[4096] = {};
+      const ssize_t taille = ::readlink(chemin.c_str(), cible, sizeof cible - 1);
+      contenu.autres[nom] =
+          "lien vers " + std::string(cible, static_cast<std::size_t>(std::max<ssize_t>(taille, 0)));
+    } else if (S_ISFIFO(etat.st_mode)) {
+      contenu.autres[nom] = "tube";
+    } else {
+      contenu.autres[nom] = "autre";
+    }
   }
   ::closedir(flux);
-  return fichiers;
+  return contenu;
 }
 
 void preparerDossier(const Lancement& lancement, const std::string& dossier) {
   const std::string donnee = dossier + "/donnee";
   if (::mkdir(donnee.c_str(), 0755) != 0) echec("mkdir");
-  for (const auto& [nom, contenu] : lancement.avant) ecrireFichier(donnee + "/" + nom, contenu);
+  std::vector<std::string> poses = {dossier, donnee};
+  for (const auto& [nom, contenu] : lancement.avant) {
+    ecrireFichier(donnee + "/" + nom, contenu);
+    poses.push_back(donnee + "/" + nom);
+  }
   for (const std::string& nom : lancement.dossiersDansDonnee) {
     if (::mkdir((donnee + "/" + nom).c_str(), 0755) != 0) echec("mkdir " + nom);
+    poses.push_back(donnee + "/" + nom);
+  }
+  if (sansPrivilege(lancement)) {
+    std::filesystem::copy_file(programme(), programmeDuLancement(lancement, dossier),
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const std::string& chemin : poses) {
+      if (::lchown(chemin.c_str(), kUtilisateurOrdinaire, kGroupeOrdinaire) != 0) {
+        echec("lchown " + chemin);
+      }
+    }
   }
   if (lancement.preparer) lancement.preparer(donnee);
 }
@@ -165,12 +244,13 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
     if (fichier.bouts[0] < 0) echec("open " + lancement.fichierEntree);
     lue = fichier.bouts[0];
   }
+  resultat_.autresAvant = lireDossier(dossier + "/donnee").autres;
   limite_ = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
-  derniereSortie_ = std::chrono::steady_clock::now();
   (void)::signal(SIGPIPE, SIG_IGN);
+  const std::string chemin = programmeDuLancement(lancement, dossier);
   pid_ = ::fork();
   if (pid_ < 0) echec("fork");
-  if (pid_ == 0) enfant(lancement, dossier, lue, sortie.bouts[1], erreur.bouts[1]);
+  if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortie.bouts[1], erreur.bouts[1]);
   if (lancement.fichierEntree.empty()) entree_ = entree.prendre(1);
   sorties_[0] = sortie.prendre(0);
   sorties_[1] = erreur.prendre(0);
@@ -195,7 +275,6 @@ void Execution::lire(int flux) {
     fermer(sorties_[flux]);
     return;
   }
-  derniereSortie_ = std::chrono::steady_clock::now();
   std::string& texte = flux == 0 ? resultat_.sortie : resultat_.erreur;
   texte.append(morceau, static_cast<std::size_t>(lus));
   // Comme un lecteur qui s'en va : le programme écrit ensuite dans le vide.
@@ -214,8 +293,18 @@ void Execution::ecrire() {
   if (ecrits < 0 && errno != EAGAIN) envoye_ = texte.size();
 }
 
-bool Execution::pomper(std::optional<int> silenceMs) {
+bool Execution::remplie(const Attente& attente) const {
+  if (envoye_ != lancement_.entree.size()) return false;
+  const std::string& flux = attente.surErreur ? resultat_.erreur : resultat_.sortie;
+  return attente.contient ? flux.find(attente.texte) != std::string::npos
+                          : flux.ends_with(attente.texte);
+}
+
+// Un tour de lecture et d'écriture, jusqu'à ce que le programme ferme ses
+// sorties ou, s'il y en a une, que l'attente soit remplie.
+bool Execution::avancer(const Attente* attente) {
   while (sorties_[0] >= 0 || sorties_[1] >= 0) {
+    if (attente != nullptr && remplie(*attente)) return true;
     const auto maintenant = std::chrono::steady_clock::now();
     if (maintenant >= limite_) {
       resultat_.tempsDepasse = true;
@@ -224,24 +313,26 @@ bool Execution::pomper(std::optional<int> silenceMs) {
     }
     const bool toutEnvoye = envoye_ == lancement_.entree.size();
     if (toutEnvoye && fermerApresEnvoi_) fermer(entree_);
-    if (silenceMs && toutEnvoye &&
-        maintenant - derniereSortie_ > std::chrono::milliseconds(*silenceMs)) {
-      return true;
-    }
-    pollfd attente[3] = {{sorties_[0], POLLIN, 0},
-                         {sorties_[1], POLLIN, 0},
-                         {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
+    pollfd attentes[3] = {{sorties_[0], POLLIN, 0},
+                          {sorties_[1], POLLIN, 0},
+                          {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - maintenant).count();
-    const int attenteMs = silenceMs ? 20 : static_cast<int>(std::min<long long>(reste, 1000));
-    if (::poll(attente, 3, attenteMs) < 0 && errno != EINTR) echec("poll");
-    for (int flux = 0; flux < 2; ++flux) {
-      if ((attente[flux].revents & (POLLIN | POLLHUP | POLLERR)) != 0) lire(flux);
+    if (::poll(attentes, 3, static_cast<int>(std::min<long long>(reste + 1, 1000))) < 0 &&
+        errno != EINTR) {
+      echec("poll");
     }
-    if ((attente[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) ecrire();
+    for (int flux = 0; flux < 2; ++flux) {
+      if ((attentes[flux].revents & (POLLIN | POLLHUP | POLLERR)) != 0) lire(flux);
+    }
+    if ((attentes[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) ecrire();
   }
-  return true;
+  return attente == nullptr || remplie(*attente);
 }
+
+bool Execution::pomper() { return avancer(nullptr); }
+
+bool Execution::attendre(const Attente& attente) { return avancer(&attente); }
 
 void Execution::signaler(int numero) const { ::kill(pid_, numero); }
 
@@ -273,7 +364,9 @@ Resultat Execution::recolter() {
   resultat_.memoireMaxKo = usage.ru_maxrss;
   if (WIFEXITED(etat)) resultat_.statut = WEXITSTATUS(etat);
   if (WIFSIGNALED(etat)) resultat_.signal = WTERMSIG(etat);
-  resultat_.apres = lireDossier(dossier_ + "/donnee");
+  Contenu apres = lireDossier(dossier_ + "/donnee");
+  resultat_.apres = std::move(apres.fichiers);
+  resultat_.autresApres = std::move(apres.autres);
   return resultat_;
 }
 
@@ -286,12 +379,15 @@ Resultat lancer(const Lancement& lancement) {
     preparerDossier(lancement, dossier);
   }
   Execution execution(lancement, dossier);
+  bool manquee = false;
   if (lancement.interrompre) {
-    execution.pomper(lancement.interrompre->silenceMs);
+    manquee = !execution.attendre(lancement.interrompre->quand);
     execution.signaler(lancement.interrompre->signal);
   }
   execution.fermerEntree();
-  return execution.recolter();
+  Resultat resultat = execution.recolter();
+  resultat.attenteManquee = manquee;
+  return resultat;
 }
 
 std::string visible(const std::string& octets) {

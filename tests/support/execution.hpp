@@ -18,13 +18,31 @@ namespace essai {
 // Nom dans donnee/ -> contenu.
 using Fichiers = std::map<std::string, std::string>;
 
-// Un signal envoyé quand le programme attend la suite de la saisie, laissée
-// ouverte : toute l'entrée est partie et rien n'est sorti depuis `silenceMs`.
-struct Interruption {
-  int signal;
-  int silenceMs = 300;
+// Ce que l'essai attend de voir avant d'agir : le programme a affiché `texte`.
+// On attend ce qu'il écrit, jamais un silence, qu'un disque lent ou une
+// machine chargée rallongent : l'attente ne cède qu'au temps permis du
+// lancement, ou quand le programme a fermé ses sorties sans l'avoir écrit.
+// Tant qu'il reste de l'entrée à envoyer, l'attente continue : le programme
+// n'attend vraiment qu'une fois toute la saisie partie.
+// Un texte qui paraît plusieurs fois dans la session (« Vous choisissez: »)
+// ne dit pas à laquelle on en est : donner alors tout ce que le flux montre à
+// ce point, ou une fin qui n'y paraît qu'une fois.
+struct Attente {
+  std::string texte;
+  bool surErreur = false;  // l'erreur standard plutôt que la sortie standard
+  bool contient = false;   // n'importe où dans le flux, pas seulement à sa fin
 };
 
+// Un signal envoyé dès que l'attente est remplie, l'entrée laissée ouverte :
+// le programme est alors arrêté sur sa lecture.
+//   .interrompre = essai::Interruption{SIGTERM, {kMenu}}
+struct Interruption {
+  int signal;
+  Attente quand;
+};
+
+// Un lancement du programme, réglé en un seul endroit ; un cas de table en
+// porte un (Cas::lancement) pour tout ce qui n'est pas l'entrée et les fichiers.
 struct Lancement {
   std::string entree;
   // Sinon, l'entrée est lue de ce fichier (un très gros texte n'a pas à
@@ -39,11 +57,23 @@ struct Lancement {
   std::string dossier;
   bool fluxMeles = false;           // sortie et erreur dans un même fichier, dans l'ordre
   bool limiteFichierNulle = false;  // ulimit -f 0 : toute écriture d'un fichier échoue
-  int secondes = 20;                // au-delà, le programme est tué
+  // Quand les essais tournent en root : le programme tourne sous l'utilisateur
+  // 65534 (groupe 65534, sans groupes supplémentaires), changé dans l'enfant
+  // juste avant exec, pour que les droits des fichiers comptent. Le dossier de
+  // travail, donnee/ et les fichiers de `avant` et `dossiersDansDonnee` lui
+  // appartiennent avant `preparer`, qui peut ensuite retirer des droits ; le
+  // programme lancé est une copie posée dans le dossier de travail.
+  // Sans effet hors de root : l'essai tourne déjà sans privilège.
+  bool utilisateurOrdinaire = false;
+  int secondes = 20;  // au-delà, le programme est tué (attentes comprises)
   std::optional<Interruption> interrompre;
   // La sortie standard est fermée après ces octets, comme par « | head -c N ».
   std::optional<std::size_t> fermerSortieApres;
 };
+
+// Ce qui, dans un dossier, n'est pas un fichier ordinaire : nom -> sa nature
+// (« dossier », « lien vers <cible> », « tube », « autre »).
+using Autres = std::map<std::string, std::string>;
 
 struct Resultat {
   int statut = -1;  // code de sortie, ou -1 si le programme n'a pas fini normalement
@@ -53,12 +83,34 @@ struct Resultat {
   std::string sortie;
   std::string erreur;  // vide quand fluxMeles : tout est dans sortie
   Fichiers apres;      // fichiers ordinaires de donnee/ après l'exécution
+  // Le reste de donnee/, avant le lancement (préparation faite) et après :
+  // un dossier ou un lien que le programme aurait laissé se voit ici.
+  Autres autresAvant;
+  Autres autresApres;
+  bool attenteManquee = false;  // l'attente de l'interruption n'a pas été remplie
 };
 
 // Chemin du programme construit.
 std::string programme();
 
-// Pose `avant` et `dossiersDansDonnee` dans dossier/donnee (créé), puis appelle `preparer`.
+// L'utilisateur des lancements sans privilège : nobody, sur Debian et ailleurs.
+constexpr uid_t kUtilisateurOrdinaire = 65534;
+constexpr gid_t kGroupeOrdinaire = 65534;
+// Vrai si le lancement tourne sous l'utilisateur ordinaire : il le demande et
+// les essais tournent en root.
+bool sansPrivilege(const Lancement& lancement);
+// Dans l'enfant, juste avant exec : y passe s'il le faut. Faux (errno) si
+// c'est refusé.
+bool devenirUtilisateurOrdinaire(const Lancement& lancement);
+// Le programme que lance `lancement` dans `dossier` : programme(), ou, sous
+// l'utilisateur ordinaire, sa copie dans le dossier de travail (hors de
+// donnee/), car le chemin de la construction peut lui être fermé (un clone
+// sous /root).
+std::string programmeDuLancement(const Lancement& lancement, const std::string& dossier);
+
+// Pose `avant` et `dossiersDansDonnee` dans dossier/donnee (créé), les donne à
+// l'utilisateur ordinaire s'il le faut, puis appelle `preparer`. Un dossier
+// passé par `Lancement::dossier` se prépare ainsi, avec le même lancement.
 void preparerDossier(const Lancement& lancement, const std::string& dossier);
 
 // Un programme en cours : on le fait tourner, on peut attendre qu'il attende,
@@ -72,9 +124,11 @@ class Execution {
   Execution& operator=(const Execution&) = delete;
 
   // Lit les flux et envoie l'entrée jusqu'à ce que le programme ferme ses
-  // sorties, ou, avec `silenceMs`, jusqu'à ce qu'il attende : toute l'entrée
-  // est partie et rien n'est sorti depuis ce délai. Faux au bout du temps permis.
-  bool pomper(std::optional<int> silenceMs = std::nullopt);
+  // sorties. Faux au bout du temps permis (le programme est alors tué).
+  bool pomper();
+  // Lit et envoie jusqu'à ce que l'attente soit remplie. Faux au bout du temps
+  // permis, ou si le programme a fermé ses sorties sans l'avoir remplie.
+  bool attendre(const Attente& attente);
   void signaler(int numero) const;
   // L'entrée se termine : le programme verra la fin de la saisie.
   void fermerEntree();
@@ -84,6 +138,8 @@ class Execution {
  private:
   void lire(int flux);
   void ecrire();
+  bool remplie(const Attente& attente) const;
+  bool avancer(const Attente* attente);
 
   Lancement lancement_;
   std::string dossier_;
@@ -93,7 +149,6 @@ class Execution {
   std::size_t envoye_ = 0;
   bool fermerApresEnvoi_ = false;
   std::chrono::steady_clock::time_point limite_;
-  std::chrono::steady_clock::time_point derniereSortie_;
   Resultat resultat_;
 };
 
@@ -120,7 +175,12 @@ class DossierTemporaire {
 
 void ecrireFichier(const std::string& chemin, const std::string& contenu);
 std::optional<std::string> lireFichier(const std::string& chemin);
-// Fichiers ordinaires d'un dossier (les liens ne sont pas suivis).
-Fichiers lireDossier(const std::string& dossier);
+// Ce que contient un dossier : ses fichiers ordinaires, et le reste à part
+// (les liens ne sont pas suivis).
+struct Contenu {
+  Fichiers fichiers;
+  Autres autres;
+};
+Contenu lireDossier(const std::string& dossier);
 
 }  // namespace essai

@@ -1,7 +1,5 @@
 #include "app/core_logic/client.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "app/commun/lignes.hpp"

@@ -1,0 +1,151 @@
+#include "support/terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace essai {
+
+std::string commeAffiche(const std::string& texte) {
+  std::string affiche;
+  for (const char c : texte) {
+    if (c == '\n') affiche += '\r';
+    affiche += c;
+  }
+  return affiche;
+}
+
+Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier)
+    : permis_(lancement.secondes) {
+  preparerDossier(lancement, dossier_.chemin());
+  const std::string sortie = dossier_.chemin() + "/sortie";
+  // Choisi avant le changement d'utilisateur, qui en décide.
+  const std::string chemin = programmeDuLancement(lancement, dossier_.chemin());
+  winsize taille{50, 200, 0, 0};
+  pid_ = ::forkpty(&maitre_, nullptr, nullptr, &taille);
+  if (pid_ < 0) throw std::runtime_error("forkpty impossible");
+  if (pid_ == 0) {
+    // Un lancement ordinaire : ctest lancé en tâche de fond ignore SIGINT.
+    for (const int numero : {SIGHUP, SIGINT, SIGTERM}) (void)::signal(numero, SIG_DFL);
+    if (!devenirUtilisateurOrdinaire(lancement)) ::_exit(127);
+    if (::chdir(dossier_.chemin().c_str()) != 0) ::_exit(127);
+    if (sortieDansUnFichier) {
+      const int fichier = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fichier < 0 || ::dup2(fichier, STDOUT_FILENO) < 0) ::_exit(127);
+      ::close(fichier);
+    }
+    ::execl(chemin.c_str(), chemin.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+Terminal::~Terminal() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (maitre_ >= 0) ::close(maitre_);
+}
+
+Terminal::Lecture Terminal::lire(std::chrono::milliseconds delai) {
+  pollfd attente{maitre_, POLLIN, 0};
+  const int pret = ::poll(&attente, 1, static_cast<int>(delai.count()));
+  if (pret < 0 && errno == EINTR) return Lecture::kRien;
+  if (pret == 0) return Lecture::kRien;
+  char morceau[4096];
+  const ssize_t lus = ::read(maitre_, morceau, sizeof morceau);
+  // EIO : le programme (et tout ce qui tenait le terminal) l'a fermé.
+  if (lus <= 0) return Lecture::kFerme;
+  ecran_.append(morceau, static_cast<std::size_t>(lus));
+  return Lecture::kLu;
+}
+
+::testing::AssertionResult Terminal::attendre(const std::string& texte, bool invite) {
+  using std::chrono::steady_clock;
+  const std::string cherche = commeAffiche(texte);
+  const auto limite = steady_clock::now() + permis_;
+  while (ecran_.find(cherche, vu_) == std::string::npos) {
+    const auto reste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite - steady_clock::now());
+    const Lecture lu = reste.count() > 0 ? lire(reste) : Lecture::kRien;
+    if (lu == Lecture::kLu) continue;
+    if (lu == Lecture::kRien && steady_clock::now() < limite) continue;
+    return ::testing::AssertionFailure()
+           << "pas vu « " << visible(texte) << " » "
+           << (lu == Lecture::kFerme ? "avant la fermeture du terminal" : "dans le temps permis")
+           << " ; écran depuis le dernier point : " << visible(ecran_.substr(vu_));
+  }
+  vu_ = ecran_.find(cherche, vu_) + cherche.size();
+  if (!invite) return ::testing::AssertionSuccess();
+  // Rien de plus ne doit venir tant que l'utilisateur ne tape rien.
+  while (lire(std::chrono::milliseconds(150)) == Lecture::kLu) {
+  }
+  if (ecran_.size() != vu_) {
+    return ::testing::AssertionFailure() << "le programme écrit encore après « " << visible(texte)
+                                         << " » : " << visible(ecran_.substr(vu_));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Terminal::jusquAuMotDePasse() {
+  auto fait = attendre("Vous choisissez l'interface n°: ");
+  if (fait) fait = taper("1\n");
+  if (fait) fait = attendre("Entrer le mot de passe responsable : ");
+  return fait;
+}
+
+::testing::AssertionResult Terminal::taper(const std::string& touches) {
+  const ssize_t ecrits = ::write(maitre_, touches.data(), touches.size());
+  if (ecrits == static_cast<ssize_t>(touches.size())) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "write de « " << visible(touches) << " » : " << ecrits << " sur " << touches.size();
+}
+
+bool Terminal::echo() const {
+  termios reglage{};
+  return ::tcgetattr(maitre_, &reglage) == 0 && (reglage.c_lflag & ECHO) != 0;
+}
+
+void Terminal::signaler(int numero) const { ::kill(pid_, numero); }
+
+std::string Terminal::fichier(const std::string& nom) const {
+  return lireFichier(dossier_.chemin() + "/donnee/" + nom).value_or("<absent>");
+}
+
+std::string Terminal::sortieEcrite() const {
+  return lireFichier(dossier_.chemin() + "/sortie").value_or("<absent>");
+}
+
+int Terminal::attendreLaFin() {
+  using std::chrono::steady_clock;
+  const auto limite = steady_clock::now() + permis_;
+  while (steady_clock::now() < limite) {
+    const auto reste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite - steady_clock::now());
+    if (lire(reste) == Lecture::kFerme) break;
+  }
+  int etat = 0;
+  for (;;) {
+    const pid_t fini = ::waitpid(pid_, &etat, WNOHANG);
+    if (fini == pid_) break;
+    if (fini < 0 && errno != EINTR) return -1;
+    if (steady_clock::now() >= limite) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    ::usleep(1000);
+  }
+  pid_ = -1;
+  return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+}
+
+}  // namespace essai

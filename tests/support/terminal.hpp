@@ -1,0 +1,77 @@
+#pragma once
+
+// Le vrai programme sur un pseudo-terminal : ce que l'utilisateur voit à
+// l'écran, ce qu'il tape, ses touches de contrôle (Ctrl-C) et l'écho.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "support/execution.hpp"
+
+namespace essai {
+
+// Le terminal change chaque "\n" écrit par le programme en "\r\n".
+std::string commeAffiche(const std::string& texte);
+
+class Terminal {
+ public:
+  // Du lancement servent `avant`, `dossiersDansDonnee`, `preparer`,
+  // `utilisateurOrdinaire` et `secondes` (le temps permis de chaque attente).
+  // Avec `sortieDansUnFichier`, seule l'entrée est le terminal : la sortie
+  // standard va dans un fichier du dossier de travail (voir sortieEcrite).
+  explicit Terminal(const Lancement& lancement, bool sortieDansUnFichier = false);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Attend que `texte` (tel que le terminal l'affiche) apparaisse après ce qui
+  // a déjà été vu, dans le temps permis ; échoue aussitôt si le programme a
+  // fermé le terminal sans l'écrire. Si c'est une invite, vérifie ensuite que
+  // le programme attend : rien de plus ne sort dans un court délai (ce délai
+  // ne peut pas faire échouer à tort : un programme qui attend n'écrit rien).
+  ::testing::AssertionResult attendre(const std::string& texte, bool invite = true);
+
+  // Choisit l'interface du responsable et attend l'invite du mot de passe.
+  ::testing::AssertionResult jusquAuMotDePasse();
+
+  // L'échec est rendu, pas affirmé ici : une affirmation fatale n'arrêterait que
+  // cette fonction, et l'essai continuerait sans la saisie.
+  ::testing::AssertionResult taper(const std::string& touches);
+
+  // Ce que le terminal renvoie de ce qui est tapé : l'écho.
+  bool echo() const;
+
+  void signaler(int numero) const;
+
+  // Contenu de donnee/<nom>, ou "<absent>".
+  std::string fichier(const std::string& nom) const;
+  // Ce que le programme a écrit dans le fichier de sa sortie standard.
+  std::string sortieEcrite() const;
+
+  // Ce que l'écran a montré depuis une position (position() : après le
+  // dernier texte attendu).
+  std::string ecranDepuis(std::size_t debut) const { return ecran_.substr(debut); }
+  std::size_t position() const { return vu_; }
+
+  // Lit l'écran jusqu'à ce que le programme ferme le terminal, puis rend son
+  // code de sortie ; -1 s'il a fini autrement, ou s'il a fallu le tuer au bout
+  // du temps permis.
+  int attendreLaFin();
+
+ private:
+  enum class Lecture { kLu, kRien, kFerme };
+  Lecture lire(std::chrono::milliseconds delai);
+
+  DossierTemporaire dossier_;
+  std::chrono::seconds permis_;
+  int maitre_ = -1;
+  pid_t pid_ = -1;
+  std::string ecran_;
+  std::size_t vu_ = 0;
+};
+
+}  // namespace essai
