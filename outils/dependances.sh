@@ -60,7 +60,15 @@ verifier() {
   commande g++ g++
   commande make make
   case "$besoin" in
-    essais) googletest ;;
+    essais)
+      googletest
+      # Les pannes du disque s'injectent par strace ; setpriv joue l'utilisateur ordinaire.
+      commande strace strace
+      commande setpriv util-linux
+      # Ctrl-Z et fg sous les deux shells de job control de Debian.
+      commande bash bash
+      commande dash dash
+      ;;
     paquet) commande dpkg-shlibdeps dpkg-dev ;;
     lint)
       commande clang-tidy clang-tidy

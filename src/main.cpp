@@ -1,6 +1,7 @@
 // Point d'entrée : choix de l'interface, puis une seule interface par lancement.
 
 #include "app/console/console.hpp"
+#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/verrou.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
@@ -36,10 +37,16 @@ int main() {
     const int choix = choixInterface();
     // Gardé jusqu'à la fin du programme, avant que l'interface lise un fichier.
     const verrou::Session session(DOSSIER_DONNEE);
-    if (session.occupee()) {
+    if (session.etat() == verrou::Etat::occupee) {
       console::ecrireErreur(
           "\033[31mERREUR : Les données de donnee/ sont utilisées par une autre session. "
           "Réessayez quand elle sera terminée.\033[0m\n");
+    } else if (session.etat() == verrou::Etat::impossible) {
+      // Sans verrou, deux sessions perdraient l'une les changements de l'autre.
+      console::ecrireErreur(
+          "\033[31mERREUR : Le dossier %s ne peut pas être verrouillé (%s) : la session n'est pas "
+          "ouverte.\033[0m\n",
+          session.dossierEnCause(), fichier::raison(session.erreur()));
     } else if (choix == 1) {
       if (affichageConnexion() == 0) global_resp();
     } else {

@@ -6,6 +6,8 @@
 // échoue plutôt que de jouer moins de graines.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <random>
 #include <regex>
@@ -152,6 +155,55 @@ Donnees genererDonnees(Tirage& t) {
     d.fichiers["mdp.txt"] = t.parmi<std::string>({"", "abc", "abc xyz", t.motAuHasard(25) + " 1"});
   }
   return d;
+}
+
+// Ce que l'utilisateur peut faire du dossier et des fichiers : tiré à part,
+// d'une graine voisine, pour que chaque graine garde ses données et sa saisie.
+struct Droits {
+  bool commePersonne = false;  // lancé comme l'utilisateur ordinaire
+  mode_t dossier = 0;          // 0 : donnee/ en 0755
+  std::map<std::string, mode_t> fichiers;
+};
+
+Droits genererDroits(std::uint64_t graine, const Donnees& d) {
+  Tirage t(graine ^ 0x5eedd801U);
+  Droits droits;
+  if (!t.chance(0.25)) return droits;
+  droits.commePersonne = t.chance(0.6);
+  if (droits.commePersonne && t.chance(0.3)) {
+    droits.dossier = static_cast<mode_t>(t.parmi<int>({0300, 0500}));
+  }
+  for (const auto& [nom, contenu] : d.fichiers) {
+    if (t.chance(0.4)) droits.fichiers[nom] = static_cast<mode_t>(t.parmi<int>({0444, 0, 0200}));
+  }
+  return droits;
+}
+
+// Un fichier que l'utilisateur ne peut pas lire, ou pas remplacer : root peut
+// tout, sauf remplacer un fichier qui n'a aucun droit d'écriture.
+bool intouchable(const Droits& droits, const std::string& nom) {
+  if (droits.commePersonne && droits.dossier != 0) return true;
+  const auto trouve = droits.fichiers.find(nom);
+  if (trouve == droits.fichiers.end()) return false;
+  if (droits.commePersonne) return (trouve->second & 0600) != 0600;
+  return (trouve->second & 0222) == 0;
+}
+
+// Le mot de passe ne peut pas être lu : aucun n'est juste.
+bool motDePasseIllisible(const Droits& droits) {
+  if (!droits.commePersonne) return false;
+  if (droits.dossier == 0300) return true;
+  const auto trouve = droits.fichiers.find("mdp.txt");
+  return trouve != droits.fichiers.end() && (trouve->second & 0400) == 0;
+}
+
+void appliquerDroits(const Droits& droits, const std::string& donnee) {
+  for (const auto& [nom, mode] : droits.fichiers) {
+    EXPECT_EQ(::chmod((donnee + "/" + nom).c_str(), mode), 0);
+  }
+  if (droits.dossier != 0) {
+    EXPECT_EQ(::chmod(donnee.c_str(), droits.dossier), 0);
+  }
 }
 
 // --- Saisies ---------------------------------------------------------------
@@ -320,8 +372,8 @@ std::string ecartConnexion(const Donnees& d, const std::string& saisie, const Re
   return "";
 }
 
-std::string verifierSession(const Donnees& d, const std::string& saisie, const Resultat& r,
-                            bool responsable) {
+std::string verifierSession(const Donnees& d, const Droits& droits, const std::string& saisie,
+                            const Resultat& r, bool responsable) {
   if (r.tempsDepasse) return "le programme attend encore (temps dépassé)";
   if (r.signal != 0) return "tué par le signal " + std::to_string(r.signal);
   if (r.statut != 0) return "statut " + std::to_string(r.statut);
@@ -356,13 +408,23 @@ std::string verifierSession(const Donnees& d, const std::string& saisie, const R
       !auFormat(apres("client.txt").value_or("?"), client)) {
     return "client.txt mal écrit";
   }
+  // Ce que l'utilisateur ne peut pas lire ou pas écrire reste tel quel.
+  for (const char* nom : {"articles.txt", "client.txt", "mdp.txt"}) {
+    if (intouchable(droits, nom) && apres(nom) != avant(nom)) {
+      return std::string(nom) + " réécrit malgré ses droits ou ceux de donnee/";
+    }
+  }
   // Un fichier que le chargement n'a pas lu jusqu'au bout n'est jamais réécrit.
   for (const auto& [nom, champs] : {std::pair{"articles.txt", "dfff"}, {"client.txt", "dfd"}}) {
     if (avant(nom) && !luEnEntier(*avant(nom), champs) && apres(nom) != avant(nom)) {
       return std::string(nom) + " lu en partie, puis réécrit";
     }
   }
-  if (responsable) return ecartConnexion(d, saisie, r);
+  if (responsable) {
+    if (!motDePasseIllisible(droits)) return ecartConnexion(d, saisie, r);
+    return r.sortie.find(kBienvenue) == std::string::npos ? ""
+                                                          : "connexion sans mot de passe lisible";
+  }
   if (apres("articles.txt") != avant("articles.txt")) return "la visite a touché articles.txt";
   if (apres("mdp.txt") != avant("mdp.txt")) return "la visite a touché mdp.txt";
   if (apres("client.txt") != avant("client.txt")) {
@@ -385,10 +447,10 @@ std::optional<std::uint64_t> variable(const char* nom) {
 constexpr int kGraines = 60;
 
 // Parts minimales, en %, des sessions qui passent la connexion (responsable) ou
-// la mise en place (client). Les graines jouées ici en passent 72 % et 65 % ;
-// sur les 2000 premières de chaque interface, la part la plus basse de 60
-// graines consécutives est de 53 % et 40 %. Une étape qui ne passe jamais
-// échoue, un tirage moins heureux non.
+// la mise en place (client). Les graines jouées ici en passent 67 % et 58 %,
+// droits tirés compris ; sur les 2000 premières de chaque interface, avant les
+// droits tirés, la part la plus basse de 60 graines consécutives était de 53 %
+// et 40 %. Une étape qui ne passe jamais échoue, un tirage moins heureux non.
 constexpr int kPartConnexion = 40;
 constexpr int kPartMiseEnPlace = 30;
 
@@ -403,6 +465,7 @@ void sessionsAuHasard(bool responsable) {
   const int graines = rejouee ? 1 : kGraines;
   int passees = 0;
   int finies = 0;
+  int avecDroits = 0;
   for (int i = 0; i < graines; ++i) {
     if (std::chrono::steady_clock::now() - debut > budget) {
       FAIL() << "seulement " << i << " graines sur " << graines << " jouées en " << budget.count()
@@ -412,8 +475,15 @@ void sessionsAuHasard(bool responsable) {
     Tirage t(graine);
     const Donnees d = genererDonnees(t);
     const std::string saisie = genererSaisie(t, d, responsable);
-    const Resultat r = essai::lancer({.entree = saisie, .avant = d.fichiers, .secondes = 20});
-    const std::string ecart = verifierSession(d, saisie, r, responsable);
+    const Droits droits = genererDroits(graine, d);
+    const Resultat r = essai::lancer(
+        {.entree = saisie,
+         .avant = d.fichiers,
+         .preparer = [&](const std::string& donnee) { appliquerDroits(droits, donnee); },
+         .utilisateurOrdinaire = droits.commePersonne,
+         .secondes = 20});
+    if (droits.commePersonne || !droits.fichiers.empty()) ++avecDroits;
+    const std::string ecart = verifierSession(d, droits, saisie, r, responsable);
     ASSERT_EQ(ecart, "") << "graine " << graine << " (MAGASIN_GRAINE=" << graine
                          << " pour la rejouer) ; saisie de " << saisie.size()
                          << " octets : " << essai::visible(saisie.substr(0, 400))
@@ -421,9 +491,11 @@ void sessionsAuHasard(bool responsable) {
     if (r.sortie.find(passage) != std::string::npos) ++passees;
     if (r.sortie.find("Au revoir !") != std::string::npos) ++finies;
   }
-  std::printf("%d sessions (%d passent %s, %d jusqu'à « Au revoir ! »), graines %llu à %llu\n",
-              graines, passees, etape, finies, static_cast<unsigned long long>(premiere),
-              static_cast<unsigned long long>(premiere + static_cast<std::uint64_t>(graines) - 1));
+  std::printf(
+      "%d sessions (%d passent %s, %d jusqu'à « Au revoir ! », %d avec des droits tirés), "
+      "graines %llu à %llu\n",
+      graines, passees, etape, finies, avecDroits, static_cast<unsigned long long>(premiere),
+      static_cast<unsigned long long>(premiere + static_cast<std::uint64_t>(graines) - 1));
   if (rejouee) return;
   EXPECT_GE(passees * 100, partMinimale * graines)
       << passees << " sessions sur " << graines << " passent " << etape << ", moins de "

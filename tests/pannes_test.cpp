@@ -2,12 +2,19 @@
 // ou lien à la place d'un fichier, deux sessions à la fois, terminal fermé ou
 // Ctrl-C, lecteur de la sortie parti, programme tué, mots démesurés.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,6 +323,134 @@ const std::vector<Cas> kSignaux = {
 
 TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);
 
+// Tout signal dont l'action par défaut finirait le programme, hors fautes du
+// programme, finit la session comme la fin de l'entrée, à une visite comme
+// chez le responsable. SIGPIPE et SIGXFSZ envoyés par un autre programme en
+// sont : seuls ceux que le noyau envoie après une écriture ratée ne comptent pas.
+TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
+  const std::vector<int> signaux = {SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM,
+                                    SIGPROF, SIGXCPU, SIGPWR,   SIGIO,    SIGSTKFLT,
+                                    SIGPIPE, SIGXFSZ, SIGRTMIN, SIGRTMAX, SIGRTMIN + 1};
+  const struct {
+    const char* entree;
+    const std::string& affiche;
+  } attentes[] = {
+      {"1\nmagasin\n8\n4\n", kAuMenuApresAjoutDu4},
+      {"2\n1\n0\n100\n100\n3\n101\n2\n", kAuMenuApresDeux101},
+  };
+  for (const auto& [entree, affiche] : attentes) {
+    const Resultat fin = essai::lancer({.entree = entree, .avant = kDonnees});
+    ASSERT_TRUE(fin.sortie.ends_with(kAuRevoir)) << essai::visible(fin.sortie);
+    for (const int numero : signaux) {
+      const Resultat r = essai::lancer({.entree = entree,
+                                        .avant = kDonnees,
+                                        .interrompre = essai::Interruption{numero, {affiche}}});
+      const std::string quoi = std::string(entree) + ", " + ::strsignal(numero);
+      EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
+      EXPECT_EQ(r.signal, 0) << quoi;
+      EXPECT_EQ(r.statut, 0) << quoi;
+      EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie)) << quoi;
+      EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur)) << quoi;
+      essai::verifierDonnee(fin.apres, r);
+    }
+  }
+}
+
+// Les signaux d'une faute du programme gardent leur action : le programme
+// meurt sans rien enregistrer, comme il le ferait d'une vraie faute.
+TEST(Signal, UneFauteDuProgrammeNEnregistreRien) {
+  for (const int numero : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    const Resultat r =
+        essai::lancer({.entree = "1\nmagasin\n8\n4\n",
+                       .avant = kDonnees,
+                       .interrompre = essai::Interruption{numero, {kAuMenuApresAjoutDu4}}});
+    const std::string quoi = ::strsignal(numero);
+    EXPECT_FALSE(r.attenteManquee) << quoi;
+#ifdef MAGASIN_SANITIZERS
+    // AddressSanitizer prend SIGSEGV, SIGBUS et SIGFPE pour son rapport, puis
+    // sort en échec.
+    EXPECT_TRUE(r.signal == numero || r.statut > 0) << quoi << " : " << r.statut;
+#else
+    EXPECT_EQ(r.signal, numero) << quoi;
+#endif
+    EXPECT_EQ(essai::visible(r.sortie), essai::visible(kAuMenuApresAjoutDu4)) << quoi;
+    essai::verifierDonnee(kDonnees, r);
+  }
+}
+
+// Ignoré au lancement (nohup, tâche de fond d'un shell), un signal le reste :
+// la session continue et répond à ce qui est tapé ensuite.
+TEST(Signal, IgnoreAuLancementIlResteIgnore) {
+  const std::string entree = "1\nmagasin\n8\n4\n";
+  const Resultat attendu = essai::lancer({.entree = entree + "1\n", .avant = kDonnees});
+  const std::string fin = kSauvegardes + kAuRevoir;
+  ASSERT_TRUE(attendu.sortie.ends_with(fin)) << essai::visible(attendu.sortie);
+  const std::string auMenuApresLaListe =
+      attendu.sortie.substr(0, attendu.sortie.size() - fin.size());
+  for (const int numero : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1}) {
+    const essai::DossierTemporaire dossier;
+    const Lancement lancement = {.entree = entree, .avant = kDonnees, .ignores = {numero}};
+    essai::preparerDossier(lancement, dossier.chemin());
+    essai::Execution execution(lancement, dossier.chemin());
+    const std::string quoi = ::strsignal(numero);
+    ASSERT_TRUE(execution.attendre({kAuMenuApresAjoutDu4})) << quoi;
+    execution.signaler(numero);
+    execution.ajouterEntree("1\n");
+    EXPECT_TRUE(execution.attendre({auMenuApresLaListe})) << quoi;
+    execution.fermerEntree();
+    const Resultat r = execution.recolter();
+    EXPECT_EQ(r.statut, 0) << quoi;
+    EXPECT_EQ(essai::visible(r.sortie), essai::visible(attendu.sortie)) << quoi;
+    essai::verifierDonnee(attendu.apres, r);
+  }
+}
+
+// Personne ne lit la sortie (terminal arrêté par Ctrl-S, lecteur figé) : le
+// programme attend de pouvoir écrire, mais un signal l'en sort. Ce qui ne
+// peut pas s'écrire est laissé, la session enregistre et finit, dans un délai
+// bien plus court que le temps permis. Les messages de la sauvegarde, même sur
+// l'erreur standard prise dans le même tube, n'attendent pas non plus.
+TEST(Signal, UneSortieQuePersonneNeLitNeRetientPasLaFin) {
+  // Chaque liste des articles réécrit le menu : bien plus que le tube et le
+  // tampon du programme n'en gardent.
+  const std::string entree = "1\nmagasin\n8\n4\n" + essai::repete("1\n", 300);
+  const struct {
+    const char* quoi;
+    int signal;
+    Lancement reglage;
+    Fichiers apres;
+  } cas[] = {
+      {"le client ajouté est enregistré",
+       SIGTERM,
+       {},
+       avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n")},
+      {"la sauvegarde ratée le dit dans le même tube",
+       SIGHUP,
+       {.fluxMeles = true, .limiteFichierNulle = true},
+       kDonnees},
+  };
+  for (const auto& [quoi, numero, reglage, apres] : cas) {
+    Lancement lancement = reglage;
+    lancement.entree = entree;
+    lancement.avant = kDonnees;
+    const Resultat complet = essai::lancer(lancement);
+    ASSERT_TRUE(complet.sortie.ends_with(kAuRevoir)) << quoi;
+    lancement.sortieJamaisLue = true;
+    lancement.interrompre = essai::Interruption{numero, {.sortiePleine = true}};
+    const Resultat r = essai::lancer(lancement);
+    EXPECT_FALSE(r.attenteManquee) << quoi;
+    EXPECT_FALSE(r.tempsDepasse) << quoi;
+    EXPECT_EQ(r.signal, 0) << quoi;
+    EXPECT_EQ(r.statut, 0) << quoi;
+    // Le tube a gardé le début de la session, tel quel ; le reste est perdu.
+    EXPECT_GT(r.sortie.size(), kAuMenuApresAjoutDu4.size()) << quoi;
+    EXPECT_LT(r.sortie.size(), complet.sortie.size()) << quoi;
+    EXPECT_TRUE(complet.sortie.starts_with(r.sortie)) << quoi;
+    EXPECT_EQ(r.erreur, "") << quoi;
+    essai::verifierDonnee(apres, r);
+  }
+}
+
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
 TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
@@ -346,24 +481,30 @@ TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
 // sous le verrou, efface ceux que le programme nomme ainsi, et rien d'autre.
 TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
   Fichiers avant = kDonnees;
-  for (const char* nom : {".client.txt.Ab12Zz", ".articles.txt.000000", ".mdp.txt.zzzzzz"}) {
+  for (const char* nom :
+       {".client.txt.sauvegarde-magasin-Ab12Zz", ".articles.txt.sauvegarde-magasin-000000",
+        ".mdp.txt.sauvegarde-magasin-zzzzzz"}) {
     avant[nom] = "1 99.00 0\n";
   }
+  // Les fichiers d'une personne, même cachés à côté des données, restent.
   Fichiers gardes;
-  for (const char* nom : {".client.txt.abc", ".client.txt.Ab12Zz7", ".autre.txt.Ab12Zz",
-                          "client.txt.Ab12Zz", ".client.txt.Ab-2Zz", "notes.txt"}) {
+  for (const char* nom :
+       {".client.txt.sauvegarde-magasin-abc", ".client.txt.sauvegarde-magasin-Ab12Zz7",
+        ".autre.txt.sauvegarde-magasin-Ab12Zz", "client.txt.sauvegarde-magasin-Ab12Zz",
+        ".client.txt.sauvegarde-magasin-Ab-2Zz", ".client.txt.Ab12Zz", ".client.txt.backup",
+        ".articles.txt.2024v1", ".mdp.txt.ancien", "notes.txt"}) {
     gardes[nom] = "à garder\n";
   }
   avant.insert(gardes.begin(), gardes.end());
   Fichiers apres = kDonnees;
   apres.insert(gardes.begin(), gardes.end());
-  const Resultat resultat =
-      essai::lancer({.entree = "2\n1\n0\n5\n5\n9\n0\n",
-                     .avant = avant,
-                     .preparer = [](const std::string& donnee) {
-                       // Un dossier au nom d'un temporaire n'est pas un temporaire.
-                       EXPECT_EQ(::mkdir((donnee + "/.client.txt.Dossie").c_str(), 0755), 0);
-                     }});
+  const Resultat resultat = essai::lancer(
+      {.entree = "2\n1\n0\n5\n5\n9\n0\n",
+       .avant = avant,
+       .preparer = [](const std::string& donnee) {
+         // Un dossier au nom d'un temporaire n'est pas un temporaire.
+         EXPECT_EQ(::mkdir((donnee + "/.client.txt.sauvegarde-magasin-Dossie").c_str(), 0755), 0);
+       }});
   EXPECT_EQ(resultat.statut, 0);
   essai::verifierDonnee(apres, resultat);
 }
@@ -475,5 +616,580 @@ TEST(MotDemesure, LaMemoireResteBornee) {
   }
 }
 #endif
+
+// --- Rien ne se perd : verrou sans faille, changements d'ailleurs, disque ------
+
+// Sous strace, un appel système du programme échoue : `appel` et l'injection,
+// par exemple « fsync », « error=EIO:when=2 ».
+class PanneInjectee {
+ public:
+  PanneInjectee(const std::string& appel, const std::string& injection) {
+    const std::string lanceur =
+        "strace -f -qq -o /dev/null -e trace=" + appel + " -e inject=" + appel + ":" + injection;
+    ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
+    // LeakSanitizer ne travaille pas sous ptrace.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options != nullptr) ancien_ = options;
+    ::setenv("ASAN_OPTIONS", (ancien_.value_or("") + ":detect_leaks=0").c_str(), 1);
+  }
+  ~PanneInjectee() {
+    ::unsetenv("MAGASIN_LANCEUR");
+    if (ancien_) {
+      ::setenv("ASAN_OPTIONS", ancien_->c_str(), 1);
+    } else {
+      ::unsetenv("ASAN_OPTIONS");
+    }
+  }
+  PanneInjectee(const PanneInjectee&) = delete;
+  PanneInjectee& operator=(const PanneInjectee&) = delete;
+
+ private:
+  std::optional<std::string> ancien_;
+};
+
+std::string verrouImpossible(const std::string& dossier, const std::string& raison) {
+  return "\033[31mERREUR : Le dossier " + dossier + " ne peut pas être verrouillé (" + raison +
+         ") : la session n'est pas ouverte.\033[0m\n";
+}
+std::string lectureSeule(const std::string& chemin, const std::string& table) {
+  return "\033[31mERREUR : " + chemin +
+         " n'est pas réécrit (il est en lecture seule) : les changements " + table +
+         " ne sont pas enregistrés.\033[0m\n";
+}
+std::string nonConfirme(const std::string& chemin, const std::string& table) {
+  return "\033[31mERREUR : " + chemin +
+         " est remplacé, mais le disque n'a pas confirmé l'écriture (Input/output error) : les "
+         "changements " +
+         table + " ne sont peut-être pas enregistrés.\033[0m\n";
+}
+std::string changeAilleurs(const std::string& chemin, const std::string& table,
+                           const std::string& copie) {
+  return "\033[31mERREUR : " + chemin +
+         " a été changé par un autre programme pendant la session : il n'est pas réécrit, les "
+         "changements " +
+         table + " sont gardés dans " + copie + ".\033[0m\n";
+}
+
+// Un dossier de travail que l'utilisateur ordinaire peut traverser.
+void ouvrirATous(const essai::DossierTemporaire& dossier) {
+  ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0755), 0);
+}
+
+// Un dossier donnee/ illisible, ou le vrai dossier illisible d'un lien : la
+// session ne s'ouvre pas sans verrou, et rien n'est lu ni écrit.
+TEST(Verrou, UnDossierQuiNePeutEtreVerrouilleRefuseLaSession) {
+  const struct {
+    const char* nom;
+    bool parUnLien;
+  } table[] = {{"donnee/ en 0300", false}, {"cible d'un lien en 0300", true}};
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    ouvrirATous(dossier);
+    const std::string& racine = dossier.chemin();
+    const std::string ailleurs = racine + "/ailleurs/";
+    Fichiers avant = kDonnees;
+    if (cas.parUnLien) avant.erase("client.txt");
+    ASSERT_EQ(::mkdir(ailleurs.c_str(), 0755), 0);
+    const std::string enCause = cas.parUnLien ? ailleurs : std::string("donnee/");
+    const std::string verrouille = cas.parUnLien ? ailleurs : racine + "/donnee";
+    if (cas.parUnLien) essai::ecrireFichier(ailleurs + "client.txt", kDonnees.at("client.txt"));
+    const Lancement lancement{.entree = "1\nmagasin\n8\n4\n12\n",
+                              .avant = avant,
+                              .preparer =
+                                  [&](const std::string& donnee) {
+                                    if (cas.parUnLien) {
+                                      EXPECT_EQ(::symlink((ailleurs + "client.txt").c_str(),
+                                                          (donnee + "/client.txt").c_str()),
+                                                0);
+                                    }
+                                    EXPECT_EQ(::chmod(verrouille.c_str(), 0300), 0);
+                                  },
+                              .dossier = racine,
+                              .utilisateurOrdinaire = true};
+    essai::preparerDossier(lancement, racine);
+    const Resultat resultat = essai::lancer(lancement);
+    ASSERT_EQ(::chmod(verrouille.c_str(), 0755), 0);
+    EXPECT_EQ(resultat.statut, 0) << cas.nom;
+    EXPECT_EQ(
+        essai::visible(resultat.sortie),
+        essai::visible(essai::kChoixInterface + "Vous avez choisi l'interface responsable.\n"))
+        << cas.nom;
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(verrouImpossible(enCause, "Permission denied")))
+        << cas.nom;
+    essai::verifierFichiers(avant, essai::lireDossier(racine + "/donnee").fichiers);
+    EXPECT_EQ(essai::lireFichier(ailleurs + "client.txt").value_or("<absent>"),
+              cas.parUnLien ? kDonnees.at("client.txt") : "<absent>")
+        << cas.nom;
+  }
+}
+
+// Un verrou que le système refuse (ENOLCK, sur certains systèmes de fichiers
+// en réseau) ne laisse pas tourner la session sans lui.
+TEST(Verrou, UnVerrouRefuseParLeSystemeRefuseLaSession) {
+  Resultat resultat;
+  {
+    const PanneInjectee panne("flock", "error=ENOLCK");
+    resultat = essai::lancer({.entree = "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", .avant = kDonnees});
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(essai::visible(resultat.sortie), essai::visible(kClient));
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(verrouImpossible("donnee/", "No locks available")));
+  essai::verifierFichiers(kDonnees, resultat.apres);
+}
+
+// b/donnee/client.txt est un lien vers a/donnee/client.txt : une session dans
+// a et une dans b ne tournent pas ensemble, dans un sens comme dans l'autre.
+TEST(Verrou, UnLienVersLesDonneesDUnAutreDossierLesVerrouilleAussi) {
+  for (const bool premiereDansA : {true, false}) {
+    const essai::DossierTemporaire dossier;
+    const std::string a = dossier.chemin() + "/a";
+    const std::string b = dossier.chemin() + "/b";
+    ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+    essai::preparerDossier({.avant = kDonnees}, a);
+    essai::preparerDossier(
+        {.avant = sans({"client.txt"}),
+         .preparer =
+             [](const std::string& donnee) {
+               EXPECT_EQ(::symlink("../../a/donnee/client.txt", (donnee + "/client.txt").c_str()),
+                         0);
+             }},
+        b);
+    essai::Execution premiere({.entree = "2\n1\n0\n100\n100\n3\n101\n2\n"}, premiereDansA ? a : b);
+    ASSERT_TRUE(premiere.attendre({essai::kVousChoisissez}));
+    const Resultat seconde = essai::lancer(
+        {.entree = "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", .dossier = premiereDansA ? b : a});
+    EXPECT_EQ(seconde.statut, 0);
+    EXPECT_EQ(essai::visible(seconde.sortie), essai::visible(kClient));
+    EXPECT_EQ(essai::visible(seconde.erreur), essai::visible(essai::kDonneesOccupees));
+    premiere.fermerEntree();
+    const Resultat fin = premiere.recolter();
+    EXPECT_EQ(fin.statut, 0);
+    EXPECT_EQ(fin.erreur, "");
+    // Le crédit de la première est là, et celui de la seconde n'a pas été fait à côté.
+    EXPECT_EQ(essai::lireFichier(a + "/donnee/client.txt").value_or(""), "1 13.20 0\n2 0.00 1\n")
+        << (premiereDansA ? "a puis b" : "b puis a");
+  }
+}
+
+// Un lien qui reste dans donnee/ ne verrouille pas deux fois le même dossier :
+// la session se déroule comme sans lien.
+TEST(Verrou, UnLienDansLeDossierLuiMemeNeBloquePasLaSession) {
+  const Resultat resultat =
+      essai::lancer({.entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n0\n",
+                     .avant = avecRegistre(""),
+                     .preparer = [](const std::string& donnee) {
+                       essai::ecrireFichier(donnee + "/vrai.txt", kDonnees.at("client.txt"));
+                       ::unlink((donnee + "/client.txt").c_str());
+                       EXPECT_EQ(::symlink("vrai.txt", (donnee + "/client.txt").c_str()), 0);
+                     }});
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(resultat.erreur, "");
+  EXPECT_EQ(resultat.sortie,
+            kMiseEnPlace + kMenuClient + kEcranAjout + kMenuClient + kCaisse + kAuRevoir);
+  Fichiers attendus = sans({"client.txt"});
+  attendus["vrai.txt"] = "1 13.20 0\n2 0.00 1\n";
+  essai::verifierFichiers(attendus, resultat.apres);
+}
+
+// La copie en conflit laissée à côté de `fichier` : son nom, ou "" s'il n'y en a pas.
+std::string copieEnConflit(const Fichiers& fichiers, const std::string& fichier) {
+  std::string trouvee;
+  for (const auto& [nom, contenu] : fichiers) {
+    const std::string prefixe = fichier + ".conflit-";
+    if (!nom.starts_with(prefixe)) continue;
+    const std::string date = nom.substr(prefixe.size());
+    const bool bienFormee = date.size() >= 15 && date[8] == '-' &&
+                            std::all_of(date.begin(), date.begin() + 8, ::isdigit) &&
+                            std::all_of(date.begin() + 9, date.begin() + 15, ::isdigit);
+    EXPECT_TRUE(bienFormee) << nom;
+    EXPECT_EQ(trouvee, "") << "deux copies : " << trouvee << " et " << nom;
+    trouvee = nom;
+  }
+  return trouvee;
+}
+
+// Un autre programme change un fichier pendant la session, qui attend à son
+// menu ; puis l'entrée se termine et la session enregistre.
+struct ChangementDAilleurs {
+  const char* nom;
+  const char* entree;
+  Fichiers avant;
+  std::function<void(const std::string& donnee)> changer;
+  const char* conflit;  // le fichier gardé tel quel, ou nullptr : tout est enregistré
+  Fichiers apres;       // sans la copie en conflit
+  std::string copie;    // le contenu de la copie
+  std::string finDeSortie;
+  std::string debutErreur;  // ce que le chargement a dit
+};
+
+void verifierChangement(const ChangementDAilleurs& cas) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = cas.avant}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  if (cas.avant.count("client.txt") != 0) ::chmod((donnee + "/client.txt").c_str(), 0640);
+  essai::Execution session({.entree = cas.entree}, dossier.chemin());
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez})) << cas.nom;
+  cas.changer(donnee);
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  EXPECT_EQ(resultat.statut, 0) << cas.nom;
+  EXPECT_TRUE(resultat.sortie.ends_with(cas.finDeSortie)) << cas.nom << "\n"
+                                                          << essai::visible(resultat.sortie);
+  Fichiers apres = resultat.apres;
+  if (cas.conflit == nullptr) {
+    EXPECT_EQ(resultat.erreur, "") << cas.nom;
+    essai::verifierFichiers(cas.apres, apres);
+    return;
+  }
+  const std::string copie = copieEnConflit(apres, cas.conflit);
+  ASSERT_NE(copie, "") << cas.nom;
+  EXPECT_EQ(apres[copie], cas.copie) << cas.nom;
+  struct stat etat {};
+  ASSERT_EQ(::stat((donnee + "/" + copie).c_str(), &etat), 0);
+  // Les droits du fichier au moment de la sauvegarde, ou ceux d'un fichier neuf.
+  struct stat original {};
+  const mode_t masque = ::umask(0);
+  ::umask(masque);
+  const mode_t attendu = ::stat((donnee + "/" + cas.conflit).c_str(), &original) == 0
+                             ? (original.st_mode & 07777)
+                             : (0666 & ~masque);
+  EXPECT_EQ(etat.st_mode & 07777, attendu) << cas.nom;
+  const std::string table =
+      std::string(cas.conflit) == "client.txt" ? "du registre des clients" : "du catalogue";
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(cas.debutErreur + changeAilleurs(std::string("donnee/") + cas.conflit,
+                                                            table, "donnee/" + copie)))
+      << cas.nom;
+  apres.erase(copie);
+  essai::verifierFichiers(cas.apres, apres);
+}
+
+void ajouterA(const std::string& chemin, const std::string& texte) {
+  essai::ecrireFichier(chemin, essai::lireFichier(chemin).value_or("") + texte);
+}
+
+const std::string kFinResponsable = kMenuResponsable + kSauvegardes + kAuRevoir;
+const std::string kSeulsLesArticles =
+    kMenuResponsable + "Sauvegarde des articles effectuée.\n" + kAuRevoir;
+// Le responsable ajoute le client 4, puis attend à son menu.
+const char* const kAjoutDuClient4 = "1\nmagasin\n8\n4\n";
+// Le client 1 ajoute deux articles 101 (crédit de 0.80), puis attend au menu.
+const char* const kVisiteQuiCredite = "2\n1\n0\n100\n100\n3\n101\n2\n";
+
+TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const ChangementDAilleurs table[] = {
+      {"un client ajouté par echo >>", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, "client.txt",
+       avecRegistre("1 12.40 0\n2 0.00 1\n9 1.00 0\n"), avecLe4, kSeulsLesArticles},
+      {"le registre effacé", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) { ::unlink((d + "/client.txt").c_str()); }, "client.txt",
+       sans({"client.txt"}), avecLe4, kSeulsLesArticles},
+      {"un registre créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "7 0.00 0\n"); },
+       "client.txt", avecRegistre("7 0.00 0\n"), "4 0.00 0\n", kSeulsLesArticles,
+       "fopen: No such file or directory\n"},
+      {"le catalogue réécrit", "1\nmagasin\n", kDonnees,
+       [](const std::string& d) { essai::ecrireFichier(d + "/articles.txt", "1 1 1 1\n"); },
+       "articles.txt",
+       [] {
+         Fichiers f = kDonnees;
+         f["articles.txt"] = "1 1 1 1\n";
+         return f;
+       }(),
+       kDonnees.at("articles.txt"),
+       kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir},
+      // Juger par le contenu : ni touch ni un éditeur qui réécrit les mêmes octets
+      // ne changent le fichier.
+      {"un touch", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) {
+         const struct timespec dates[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+         EXPECT_EQ(::utimensat(AT_FDCWD, (d + "/client.txt").c_str(), dates, 0), 0);
+       },
+       nullptr, avecRegistre(avecLe4), "", kFinResponsable},
+      {"les mêmes octets réécrits", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) {
+         ::unlink((d + "/client.txt").c_str());
+         essai::ecrireFichier(d + "/client.txt", kDonnees.at("client.txt"));
+       },
+       nullptr, avecRegistre(avecLe4), "", kFinResponsable},
+  };
+  for (const ChangementDAilleurs& cas : table) verifierChangement(cas);
+}
+
+// La visite ne change qu'une cagnotte : elle garde une ligne changée ailleurs
+// et y met son crédit, mais refuse d'écraser sa propre ligne changée.
+TEST(ChangeDAilleurs, LaVisiteFusionneSaLigneOuGardeSaCopie) {
+  const std::string kFinVisite = kMenuClient + kAuRevoir;
+  const ChangementDAilleurs table[] = {
+      {"une autre ligne changée", kVisiteQuiCredite,
+       avecRegistre("1 12.40 0\n2 0.00 1\n3 5.00 0\n"),
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 12.40 0\n2 7.00 0\n8 1.00 0\n");
+       },
+       nullptr, avecRegistre("1 13.20 0\n2 7.00 0\n8 1.00 0\n"), "", kFinVisite},
+      {"la ligne du client écrite autrement, même valeur", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "2 0.00 1\n1   12.4 0\n");
+       },
+       nullptr, avecRegistre("2 0.00 1\n1 13.20 0\n"), "", kFinVisite},
+      {"sa cagnotte changée", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 1.00 0\n2 0.00 1\n");
+       },
+       "client.txt", avecRegistre("1 1.00 0\n2 0.00 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      {"son état changé", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 12.40 1\n2 0.00 1\n");
+       },
+       "client.txt", avecRegistre("1 12.40 1\n2 0.00 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      {"sa ligne retirée", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "2 0.00 1\n"); },
+       "client.txt", avecRegistre("2 0.00 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      {"le registre devenu illisible", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 12.40 0\n2 abc 1\n");
+       },
+       "client.txt", avecRegistre("1 12.40 0\n2 abc 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+  };
+  for (const ChangementDAilleurs& cas : table) verifierChangement(cas);
+}
+
+// Une copie en conflit n'en écrase jamais une autre, même de la même seconde.
+TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
+  ajouterA(donnee + "/client.txt", "9 1.00 0\n");
+  // Les noms que la session pourrait prendre dans les secondes qui viennent.
+  Fichiers plantees;
+  const std::time_t maintenant = std::time(nullptr);
+  for (int seconde = 0; seconde < 5; ++seconde) {
+    const std::time_t date = maintenant + seconde;
+    std::tm tm{};
+    ASSERT_NE(::localtime_r(&date, &tm), nullptr);
+    char nom[64];
+    ASSERT_GT(std::strftime(nom, sizeof nom, "client.txt.conflit-%Y%m%d-%H%M%S", &tm), 0u);
+    plantees[nom] = "ancienne copie\n";
+    essai::ecrireFichier(donnee + "/" + nom, "ancienne copie\n");
+  }
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  Fichiers nouvelles;
+  for (const auto& [nom, contenu] : resultat.apres) {
+    if (nom.starts_with("client.txt.conflit-") && plantees.count(nom) == 0)
+      nouvelles[nom] = contenu;
+  }
+  ASSERT_EQ(nouvelles.size(), 1u);
+  EXPECT_TRUE(nouvelles.begin()->first.ends_with("-2")) << nouvelles.begin()->first;
+  EXPECT_EQ(nouvelles.begin()->second, "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+  for (const auto& [nom, contenu] : plantees) EXPECT_EQ(resultat.apres.at(nom), contenu) << nom;
+}
+
+// Un fichier que l'utilisateur ne peut pas écrire n'est pas remplacé, même à
+// travers un dossier où il peut écrire ; pour root, un fichier sans droit
+// d'écriture du tout.
+TEST(LectureSeule, UnFichierQuiNePeutEtreEcritEstLaisse) {
+  const struct {
+    const char* nom;
+    mode_t droits;
+    bool commePersonne;
+  } table[] = {{"0444 pour root", 0444, false}, {"0644 à root, pour un autre", 0644, true}};
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    ouvrirATous(dossier);
+    // Le dossier est ouvert à tous, le fichier reste à root.
+    const Lancement lancement{.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n",
+                              .avant = kDonnees,
+                              .preparer =
+                                  [&](const std::string& donnee) {
+                                    const std::string articles = donnee + "/articles.txt";
+                                    EXPECT_EQ(::chmod(donnee.c_str(), 0777), 0);
+                                    EXPECT_EQ(::chown(articles.c_str(), 0, 0), 0);
+                                    EXPECT_EQ(::chmod(articles.c_str(), cas.droits), 0);
+                                  },
+                              .dossier = dossier.chemin(),
+                              .utilisateurOrdinaire = cas.commePersonne};
+    essai::preparerDossier(lancement, dossier.chemin());
+    const Resultat resultat = essai::lancer(lancement);
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(lectureSeule("donnee/articles.txt", "du catalogue")))
+        << cas.nom;
+    EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + "Sauvegarde des clients effectuée.\n" +
+                                          kAuRevoir))
+        << cas.nom;
+    Fichiers attendus = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+    essai::verifierFichiers(attendus, resultat.apres);
+  }
+}
+
+// Chaque fsync dit si la sauvegarde est faite : celui du temporaire, avant le
+// renommage (sinon le fichier serait remplacé malgré l'échec), et celui du
+// dossier, après.
+TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
+  const std::string catalogueAjoute = kDonnees.at("articles.txt") + "\t 7\t  1.00\t 1.00\t 1.00\n";
+  Fichiers toutEnregistre = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+  toutEnregistre["articles.txt"] = catalogueAjoute;
+  Fichiers sansLeCatalogue = toutEnregistre;
+  sansLeCatalogue["articles.txt"] = kDonnees.at("articles.txt");
+  Fichiers sansLeRegistre = toutEnregistre;
+  sansLeRegistre["client.txt"] = kDonnees.at("client.txt");
+  const struct {
+    int rang;  // 1 et 2 : le catalogue ; 3 et 4 : le registre
+    std::string erreur;
+    std::string sauvegardes;
+    Fichiers apres;
+  } table[] = {
+      {1, "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre,
+       "Sauvegarde des clients effectuée.\n", sansLeCatalogue},
+      {2, nonConfirme("donnee/articles.txt", "du catalogue"), "Sauvegarde des clients effectuée.\n",
+       toutEnregistre},
+      {3, "fopen: Input/output error\n" + essai::kRegistreNonEnregistre,
+       "Sauvegarde des articles effectuée.\n", sansLeRegistre},
+      {4, nonConfirme("donnee/client.txt", "du registre des clients"),
+       "Sauvegarde des articles effectuée.\n", toutEnregistre},
+  };
+  for (const auto& cas : table) {
+    Resultat resultat;
+    {
+      const PanneInjectee panne("fsync", "error=EIO:when=" + std::to_string(cas.rang));
+      resultat =
+          essai::lancer({.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n", .avant = kDonnees});
+    }
+    EXPECT_EQ(resultat.statut, 0) << cas.rang;
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur)) << cas.rang;
+    EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + cas.sauvegardes + kAuRevoir))
+        << cas.rang << "\n"
+        << essai::visible(resultat.sortie);
+    essai::verifierFichiers(cas.apres, resultat.apres);
+  }
+}
+
+// Le changement du mot de passe : un fsync raté, et il ne se dit pas fait.
+TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
+  const struct {
+    int rang;
+    std::string erreur;
+    std::string mdp;
+  } table[] = {
+      {1, "Erreur lors de l'ouverture du fichier.\n", "pdjdvlq 3"},
+      {2,
+       "\033[31mERREUR : donnee/mdp.txt est remplacé, mais le disque n'a pas confirmé l'écriture "
+       "(Input/output error) : les changements du mot de passe ne sont peut-être pas "
+       "enregistrés.\033[0m\n",
+       "qrxyhdx 3"},
+  };
+  for (const auto& cas : table) {
+    Resultat resultat;
+    {
+      const PanneInjectee panne("fsync", "error=EIO:when=" + std::to_string(cas.rang));
+      resultat = essai::lancer(
+          {.entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n", .avant = kDonnees});
+    }
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur)) << cas.rang;
+    EXPECT_NE(resultat.sortie.find("\t/!/ Erreur lors du changement de mot de passe. /!/\n"),
+              std::string::npos)
+        << cas.rang;
+    EXPECT_EQ(resultat.apres.at("mdp.txt"), cas.mdp) << cas.rang;
+  }
+}
+
+// Les temporaires d'une sauvegarde tuée à travers un lien sont dans le dossier
+// de la cible : la session suivante les y efface, mais rien de ce qui n'est
+// pas un fichier ordinaire de l'utilisateur.
+TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
+  const essai::DossierTemporaire dossier;
+  const std::string& racine = dossier.chemin();
+  const std::string ailleurs = racine + "/ailleurs/";
+  ASSERT_EQ(::mkdir(ailleurs.c_str(), 0755), 0);
+  essai::ecrireFichier(ailleurs + "registre.txt", kDonnees.at("client.txt"));
+  essai::ecrireFichier(ailleurs + ".registre.txt.sauvegarde-magasin-Ab12Zz", "1 99.00 0\n");
+  essai::ecrireFichier(ailleurs + ".client.txt.sauvegarde-magasin-Ab12Zz", "à garder\n");
+  essai::ecrireFichier(ailleurs + ".registre.txt.sauvegarde-magasin-Autre1", "à quelqu'un\n");
+  ASSERT_EQ(::chown((ailleurs + ".registre.txt.sauvegarde-magasin-Autre1").c_str(), 1234, 1234), 0);
+  essai::preparerDossier(
+      {.avant = sans({"client.txt"}),
+       .preparer =
+           [](const std::string& donnee) {
+             EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
+             // Ni un lien, ni un tube au nom d'un temporaire.
+             EXPECT_EQ(::symlink("articles.txt",
+                                 (donnee + "/.articles.txt.sauvegarde-magasin-Lien00").c_str()),
+                       0);
+             EXPECT_EQ(::mkfifo((donnee + "/.mdp.txt.sauvegarde-magasin-Tube00").c_str(), 0644), 0);
+           }},
+      racine);
+  const Resultat resultat = essai::lancer({.entree = "2\n1\n0\n5\n5\n9\n0\n", .dossier = racine});
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(resultat.erreur, "");
+  const Fichiers restes = essai::lireDossier(ailleurs).fichiers;
+  const Fichiers attendus = {
+      {".client.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"},
+      {".registre.txt.sauvegarde-magasin-Autre1", "à quelqu'un\n"},
+      {"registre.txt", kDonnees.at("client.txt")},
+  };
+  essai::verifierFichiers(attendus, restes);
+  struct stat etat {};
+  EXPECT_EQ(::lstat((racine + "/donnee/.articles.txt.sauvegarde-magasin-Lien00").c_str(), &etat),
+            0);
+  EXPECT_EQ(::lstat((racine + "/donnee/.mdp.txt.sauvegarde-magasin-Tube00").c_str(), &etat), 0);
+}
+
+// --- Ce que le programme fait déjà et qu'aucun autre essai ne tient -------------
+
+const std::vector<Cas> kEpingles = {
+    // Une erreur de lecture (EIO) au milieu d'un fichier n'est pas sa fin.
+    {.nom = "une_erreur_de_lecture_du_catalogue_le_laisse_tel_quel",
+     .avant = sans({"articles.txt"}),
+     .entree = "1\nmagasin\n12\n",
+     .sortie = kConnecte + kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir,
+     .erreur = essai::arretDeLecture("donnee/articles.txt", 1) + essai::kCatalogueNonReecrit,
+     .lancement = {.preparer =
+                       [](const std::string& donnee) {
+                         EXPECT_EQ(::symlink("/proc/self/mem", (donnee + "/articles.txt").c_str()),
+                                   0);
+                       }}},
+    {.nom = "un_octet_nul_dans_le_mot_de_passe_le_rend_illisible",
+     .avant =
+         [] {
+           Fichiers f = kDonnees;
+           f["mdp.txt"] = std::string("pdj\0djvlq 3", 11);
+           return f;
+         }(),
+     .entree = "1\nmagasin\n",
+     .sortie = kResponsable + "\t Problème ouverture fichier !\n"},
+    {.nom = "un_numero_au_dela_de_32_bits_arrete_la_lecture_du_registre",
+     .avant = avecRegistre("1 12.40 0\n-21474836480 0.00 0\n2 0.00 1\n"),
+     .entree = "1\nmagasin\n12\n",
+     .sortie = kConnecte + kMenuResponsable + "Sauvegarde des articles effectuée.\n" + kAuRevoir,
+     .erreur = essai::arretDeLecture("donnee/client.txt", 2) + essai::kRegistreNonReecrit},
+};
+
+TABLE_DANS_LA_SUITE(Epingle, Pannes, kEpingles);
+
+// Un fichier créé par la sauvegarde a les droits d'un fopen : 0666 moins le masque.
+TEST(Droits, UnFichierCreeSuitLeMasqueDeLUtilisateur) {
+  const struct {
+    mode_t masque;
+    mode_t droits;
+  } table[] = {{002, 0664}, {027, 0640}, {077, 0600}};
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = sans({"articles.txt"})}, dossier.chemin());
+    const mode_t ancien = ::umask(cas.masque);
+    const Resultat resultat =
+        essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = dossier.chemin()});
+    ::umask(ancien);
+    EXPECT_EQ(resultat.statut, 0);
+    struct stat etat {};
+    ASSERT_EQ(::stat((dossier.chemin() + "/donnee/articles.txt").c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, cas.droits) << "umask " << cas.masque;
+  }
+}
 
 }  // namespace

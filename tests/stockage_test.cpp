@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/enregistrements.hpp"
+#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "support/ecrans.hpp"
@@ -84,6 +88,22 @@ class DansUnDossier : public testing::Test {
     return noms;
   }
 
+  // Le verdict d'un chargement du fichier tel qu'il est, pour sauvegarder sans session.
+  static fichier::Chargement catalogueTelQuIlEst() {
+    TableauArticles t{};
+    fichier::Chargement lu;
+    const essai::SortieMemoire tue;
+    (void)chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
+    return lu;
+  }
+  static fichier::Chargement registreTelQuIlEst() {
+    TableauClients t{};
+    fichier::Chargement lu;
+    const essai::SortieMemoire tue;
+    (void)charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu);
+    return lu;
+  }
+
   essai::DossierTemporaire dossier_;
   std::array<char, 4096> ancien_{};
 };
@@ -95,6 +115,42 @@ std::string lignesArticles(int n) {
   std::string texte;
   for (int i = 1; i <= n; ++i) texte += std::to_string(i) + " 1 2 3\n";
   return texte;
+}
+
+// --- Compteur de lignes ------------------------------------------------------
+
+// Le compteur ne revient jamais à 0 ni ne déborde : un fichier mal formé
+// au-delà de 2^31 ou de 2^32 lignes reste « pas lu en entier ». (Une source
+// qui commence près de la borne, plutôt qu'un fichier de 4 Gio.)
+TEST(CompteurDeLignes, CompteSurSoixanteQuatreBitsEtDistingueLaFin) {
+  const struct {
+    std::int64_t premiere;
+    const char* texte;
+    bool jusquAuBout;
+    std::int64_t arret;
+    int lignes;
+  } table[] = {
+      {4294967294, "1 0 0\n\nx\n", false, 4294967296, 1},  // arrêt juste à 2^32
+      {4294967294, "1 0 0\n\n\n\n2 0 0\n", true, 0, 2},    // lu en entier par-delà 2^32
+      {2147483646, "\n\n\n\n1 2", false, 2147483650, 0},   // débordement d'un int
+  };
+  for (const auto& cas : table) {
+    std::string texte = cas.texte;
+    std::FILE* flux = ::fmemopen(texte.data(), texte.size(), "r");
+    ASSERT_NE(flux, nullptr);
+    TableauClients t{};
+    const std::array<enregistrements::Colonne, 3> colonnes = {
+        std::span<int>(t.num), std::span<float>(t.cagnotte), std::span<int>(t.etat)};
+    fichier::Source source(flux, cas.premiere);
+    const enregistrements::Lus lus =
+        enregistrements::lireEnregistrements(source, TAILLE_MAX, colonnes);
+    (void)std::fclose(flux);
+    EXPECT_EQ(lus.jusquAuBout, cas.jusquAuBout) << cas.premiere;
+    if (!cas.jusquAuBout) {
+      EXPECT_EQ(lus.arret, cas.arret) << cas.premiere;
+    }
+    EXPECT_EQ(lus.lignes, cas.lignes) << cas.premiere;
+  }
 }
 
 // --- Catalogue ---------------------------------------------------------------
@@ -112,7 +168,7 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   t.volume[1] = -1;
   t.prix[1] = 0.125f;  // moitié exacte : arrondie au pair, comme printf
   essai::SortieMemoire ecrit;
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2);
+  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, fichier::Chargement{});
   EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
             "\t 7\t  1.50\t 0.25\t 10.00\n\t -3\t  3.46\t -1.00\t 0.12\n");
@@ -122,8 +178,9 @@ TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
   for (const char* texte : {"\t 7\t  1.50\t 0.25\t 10.00\n\t 8\t  2.00\t 3.00\t 4.00\n",
                             "7 1.5 0.25 10 8 2 3 4", "7\n1.5\n0.25\n10\n8\n2\n3\n4\n"}) {
     TableauArticles t{};
+    fichier::Chargement lu;
     verifierChargement(kArticles, {texte, 2, ""}, [&] {
-      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
     EXPECT_EQ(t.ref[0], 7);
     EXPECT_EQ(t.poids[0], 1.5f);
@@ -136,9 +193,10 @@ TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
 
 TEST_F(Catalogue, ChargementSArreteAuPremierEnregistrementMalForme) {
   TableauArticles t{};
+  fichier::Chargement lu;
   verifierChargement(
       kArticles, {"1 1 1 1\n2 2 abc 2\n3 3 3 3\n", 1, essai::arretDeLecture(kArticles, 2)},
-      [&] { return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX); });
+      [&] { return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu); });
 }
 
 TEST_F(Catalogue, CapaciteCentLignes) {
@@ -148,8 +206,9 @@ TEST_F(Catalogue, CapaciteCentLignes) {
   };
   for (const CasChargement& cas : table) {
     TableauArticles t{};
+    fichier::Chargement lu;
     verifierChargement(kArticles, cas, [&] {
-      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
     EXPECT_EQ(t.ref[99], 100) << decrire(cas);
   }
@@ -163,8 +222,9 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
   };
   for (const CasChargement& cas : table) {
     TableauArticles t{};
+    fichier::Chargement lu;
     verifierChargement(kArticles, cas, [&] {
-      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX);
+      return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
   }
 }
@@ -172,10 +232,11 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
 TEST_F(Catalogue, TroisDecimalesSeRelisentADeux) {
   poser("donnee/articles.txt", "5 1 1 3.456\n");
   TableauArticles t{};
-  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 1);
+  fichier::Chargement lu;
+  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.456f);
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1);
-  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX), 1);
+  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1, lu);
+  ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.46f);
 }
 
@@ -184,7 +245,7 @@ TEST_F(Catalogue, SauvegardeVideEtDroitsConserves) {
   poser("donnee/articles.txt", "1 1 1 1\n");
   ::chmod("donnee/articles.txt", 0640);
   for (int nb : {0, -1}) {
-    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb);
+    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb, catalogueTelQuIlEst());
     EXPECT_EQ(contenu("donnee/articles.txt"), "");
     EXPECT_EQ(droits("donnee/articles.txt"), 0640u);
   }
@@ -205,7 +266,7 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
     cas.poserObstacle();
     TableauArticles t{};
     essai::SortieMemoire ecrit;
-    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0);
+    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, fichier::Chargement{});
     EXPECT_EQ(ecrit.erreur(),
               std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
         << cas.obstacle;
@@ -260,10 +321,11 @@ TEST_F(Registre, FichierEcritSelonSonFormatEtRelu) {
   t.num[1] = -4;
   t.cagnotte[1] = 3.456f;
   t.etat[1] = 7;
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, 2);
+  fichier::Chargement lu;
+  sauvegarde_clients(t.num, t.cagnotte, t.etat, 2, lu);
   EXPECT_EQ(contenu("donnee/client.txt"), "12 3.50 0\n-4 3.46 7\n");
   TableauClients relu{};
-  EXPECT_EQ(charger_clients(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX), 2);
+  EXPECT_EQ(charger_clients(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, lu), 2);
   EXPECT_EQ(relu.num[1], -4);
   EXPECT_EQ(relu.cagnotte[1], 3.46f);
   EXPECT_EQ(relu.etat[1], 7);
@@ -283,28 +345,30 @@ TEST_F(Registre, ChargementSelonLeContenu) {
   };
   for (const CasChargement& cas : table) {
     TableauClients t{};
+    fichier::Chargement lu;
     verifierChargement(kClients, cas,
-                       [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX); });
+                       [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu); });
   }
 }
 
 TEST_F(Registre, FichierAbsent) {
   TableauClients t{};
+  fichier::Chargement lu;
   verifierChargement(kClients, {"", -1, "fopen: No such file or directory\n", Pose::absent},
-                     [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX); });
+                     [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu); });
 }
 
 TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   TableauClients t{};
   poser("donnee/client.txt", "1 0 0\n");
   ::chmod("donnee/client.txt", 0604);
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, -1);
+  sauvegarde_clients(t.num, t.cagnotte, t.etat, -1, registreTelQuIlEst());
   EXPECT_EQ(contenu("donnee/client.txt"), "");
   EXPECT_EQ(droits("donnee/client.txt"), 0604u);
   ::unlink("donnee/client.txt");
   ::mkdir("donnee/client.txt", 0755);
   essai::SortieMemoire ecrit;
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, 0);
+  sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, fichier::Chargement{});
   EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
 

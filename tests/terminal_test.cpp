@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/ecrans.hpp"
 
@@ -91,7 +94,7 @@ TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
 // Un signal pendant la saisie masquée du mot de passe : l'écho revient, et le
 // terminal ne reste pas muet derrière le programme.
 TEST(Terminal, UnSignalAuMotDePasseRendLEcho) {
-  for (const int numero : {SIGTERM, SIGHUP, SIGINT}) {
+  for (const int numero : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
     Terminal terminal(kDonnees);
     ASSERT_TRUE(terminal.jusquAuMotDePasse());
     EXPECT_FALSE(terminal.echo()) << "signal " << numero;
@@ -101,26 +104,130 @@ TEST(Terminal, UnSignalAuMotDePasseRendLEcho) {
   }
 }
 
-// Ctrl-C tapé au clavier, pendant la saisie masquée d'un nouveau mot de passe :
-// l'écho revient, et la session enregistre ce que quitter enregistre.
-TEST(Terminal, CtrlCEnregistreCommeQuitter) {
+// Ctrl-C ou Ctrl-\\ tapé au clavier, pendant la saisie masquée d'un nouveau mot
+// de passe : l'écho revient, et la session enregistre ce que quitter enregistre.
+TEST(Terminal, CtrlCOuCtrlAntislashEnregistreCommeQuitter) {
+  for (const char* touche : {"\x03", "\x1c"}) {
+    Terminal terminal(kDonnees);
+    ASSERT_TRUE(terminal.jusquAuMotDePasse());
+    ASSERT_TRUE(terminal.taper("magasin\n"));
+    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+    ASSERT_TRUE(terminal.taper("8\n"));
+    ASSERT_TRUE(terminal.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
+    ASSERT_TRUE(terminal.taper("5\n"));
+    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+    ASSERT_TRUE(terminal.taper("11\n0\n"));
+    ASSERT_TRUE(terminal.attendre("SEULEMENT DES LETTRES\n\t"));
+    EXPECT_FALSE(terminal.echo());
+    ASSERT_TRUE(terminal.taper(touche));
+    ASSERT_TRUE(terminal.attendre(essai::kSauvegardes + essai::kAuRevoir));
+    EXPECT_EQ(terminal.attendreLaFin(), 0) << essai::visible(touche);
+    EXPECT_TRUE(terminal.echo()) << essai::visible(touche);
+    EXPECT_EQ(terminal.fichier("client.txt"), "1 12.40 0\n5 0.00 0\n");
+    EXPECT_EQ(terminal.fichier("mdp.txt"), "pdjdvlq 3");
+  }
+}
+
+// L'écho du terminal tel que le voulu, dans le temps permis : après fg, le
+// programme le coupe de nouveau dès qu'il reprend.
+::testing::AssertionResult attendreEcho(const Terminal& terminal, bool voulu) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (terminal.echo() != voulu) {
+    if (std::chrono::steady_clock::now() > limite) {
+      return ::testing::AssertionFailure() << "l'écho n'est pas " << (voulu ? "rendu" : "coupé");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Ctrl-Z à une saisie masquée, sous un vrai shell : le temps de l'arrêt, le
+// terminal est rendu tel qu'il était ; après fg, ce qui est tapé ne s'affiche
+// toujours pas. À la connexion comme à la seconde saisie du nouveau mot de passe,
+// sous bash, qui rend l'écho lui-même à l'arrêt, et sous dash, qui ne le fait pas.
+TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
+  struct Etape {
+    std::string attendre;
+    std::string taper;
+  };
+  const struct {
+    const char* quoi;
+    std::vector<Etape> avant;  // jusqu'à l'invite masquée, Ctrl-Z non compris
+    std::string mot;           // tapé après fg, sans écho
+    std::vector<Etape> apres;
+    std::string mdp;
+  } cas[] = {
+      {"connexion",
+       {{"Vous choisissez l'interface n°: ", "1\n"}, {"Entrer le mot de passe responsable : ", ""}},
+       "magasin",
+       {{essai::kVousChoisissez, "12\n"}},
+       "pdjdvlq 3"},
+      {"seconde saisie du nouveau mot de passe",
+       {{"Vous choisissez l'interface n°: ", "1\n"},
+        {"Entrer le mot de passe responsable : ", "magasin\n"},
+        {essai::kVousChoisissez, "11\n0\n"},
+        {"SEULEMENT DES LETTRES\n\t", "secret\n"},
+        {"Veuillez entrer à nouveau le mot de passe.\n\t", ""}},
+       "secret",
+       {{"\t Veuillez entrer le nouveau décalage\n", "3\n"}, {essai::kVousChoisissez, "12\n"}},
+       "vhfuhw 3"},
+  };
+  for (const auto lanceur : {Terminal::Lanceur::bash, Terminal::Lanceur::dash}) {
+    for (const auto& [nom, avant, mot, apres, mdp] : cas) {
+      const std::string quoi =
+          std::string(nom) + (lanceur == Terminal::Lanceur::bash ? ", bash" : ", dash");
+      Terminal terminal(kDonnees, false, lanceur);
+      ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
+      ASSERT_TRUE(terminal.taper(essai::programme() + "\n")) << quoi;
+      for (const Etape& etape : avant) {
+        ASSERT_TRUE(terminal.attendre(etape.attendre)) << quoi;
+        ASSERT_TRUE(terminal.taper(etape.taper)) << quoi;
+      }
+      EXPECT_FALSE(terminal.echo()) << quoi;
+      ASSERT_TRUE(terminal.taper("\x1a")) << quoi;
+      ASSERT_TRUE(terminal.attendre("Stopped", false)) << quoi;
+      ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
+      EXPECT_TRUE(terminal.echo()) << quoi;
+      ASSERT_TRUE(terminal.taper("fg\n")) << quoi;
+      ASSERT_TRUE(terminal.attendre(essai::programme() + "\n", false)) << quoi;
+      ASSERT_TRUE(attendreEcho(terminal, false)) << quoi;
+      const std::size_t debut = terminal.position();
+      ASSERT_TRUE(terminal.taper(mot + "\n")) << quoi;
+      for (const Etape& etape : apres) {
+        ASSERT_TRUE(terminal.attendre(etape.attendre)) << quoi;
+        ASSERT_TRUE(terminal.taper(etape.taper)) << quoi;
+      }
+      ASSERT_TRUE(terminal.attendre("Au revoir !\n$ ")) << quoi;
+      const std::string ecran = terminal.ecranDepuis(debut);
+      EXPECT_EQ(ecran.find(mot), std::string::npos) << quoi << " : " << essai::visible(ecran);
+      EXPECT_TRUE(terminal.echo()) << quoi;
+      EXPECT_EQ(terminal.fichier("mdp.txt"), mdp) << quoi;
+      ASSERT_TRUE(terminal.taper("exit\n")) << quoi;
+      EXPECT_EQ(terminal.attendreLaFin(), 0) << quoi;
+    }
+  }
+}
+
+// Arrêté par SIGSTOP, que rien n'intercepte, pendant la saisie masquée : le shell
+// rend l'écho pendant l'arrêt ; à la reprise (SIGCONT), le programme le coupe
+// de nouveau et le mot de passe tapé ensuite ne s'affiche pas.
+TEST(Terminal, RepriseApresSIGSTOPMasqueDeNouveau) {
   Terminal terminal(kDonnees);
   ASSERT_TRUE(terminal.jusquAuMotDePasse());
+  ASSERT_FALSE(terminal.echo());
+  terminal.signaler(SIGSTOP);
+  ASSERT_TRUE(terminal.rendreEcho());
+  terminal.signaler(SIGCONT);
+  ASSERT_TRUE(attendreEcho(terminal, false));
+  const std::size_t debut = terminal.position();
   ASSERT_TRUE(terminal.taper("magasin\n"));
   ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
-  ASSERT_TRUE(terminal.taper("8\n"));
-  ASSERT_TRUE(terminal.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
-  ASSERT_TRUE(terminal.taper("5\n"));
-  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
-  ASSERT_TRUE(terminal.taper("11\n0\n"));
-  ASSERT_TRUE(terminal.attendre("SEULEMENT DES LETTRES\n\t"));
-  EXPECT_FALSE(terminal.echo());
-  ASSERT_TRUE(terminal.taper("\x03"));
-  ASSERT_TRUE(terminal.attendre(essai::kSauvegardes + essai::kAuRevoir));
+  const std::string ecran = terminal.ecranDepuis(debut);
+  EXPECT_EQ(ecran.find("magasin"), std::string::npos) << essai::visible(ecran);
+  ASSERT_TRUE(terminal.taper("12\n"));
+  ASSERT_TRUE(terminal.attendre(essai::kAuRevoir));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
   EXPECT_TRUE(terminal.echo());
-  EXPECT_EQ(terminal.fichier("client.txt"), "1 12.40 0\n5 0.00 0\n");
-  EXPECT_EQ(terminal.fichier("mdp.txt"), "pdjdvlq 3");
 }
 
 }  // namespace

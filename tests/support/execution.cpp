@@ -67,14 +67,7 @@ void effacerArbre(const std::string& chemin) {
     rlimit limite{0, 0};
     ::setrlimit(RLIMIT_FSIZE, &limite);
   }
-  // Le programme part des réglages d'un lancement ordinaire, quels que soient
-  // ceux de l'essai (ctest lancé en tâche de fond ignore SIGINT, par exemple).
-  for (const int numero : {SIGPIPE, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) {
-    (void)::signal(numero, SIG_DFL);
-  }
-  sigset_t aucun;
-  sigemptyset(&aucun);
-  ::sigprocmask(SIG_SETMASK, &aucun, nullptr);
+  reglerSignaux(lancement);
   std::vector<std::string> mots;
   if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
     // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
@@ -138,6 +131,21 @@ std::string lireFichierProtege(const std::string& chemin, const struct stat& eta
 }  // namespace
 
 std::string programme() { return MAGASIN_BINAIRE; }
+
+void reglerSignaux(const Lancement& lancement) {
+  // Quels que soient les réglages de l'essai : ctest lancé en tâche de fond
+  // ignore SIGINT et SIGQUIT, par exemple.
+  for (int numero = 1; numero < NSIG; ++numero) {
+    if (numero != SIGKILL && numero != SIGSTOP) (void)::signal(numero, SIG_DFL);
+  }
+  for (const int numero : lancement.ignores) (void)::signal(numero, SIG_IGN);
+  // Un signal de faute envoyé par un essai ne laisse pas de fichier core.
+  rlimit sansCore{0, 0};
+  (void)::setrlimit(RLIMIT_CORE, &sansCore);
+  sigset_t aucun;
+  sigemptyset(&aucun);
+  ::sigprocmask(SIG_SETMASK, &aucun, nullptr);
+}
 
 bool sansPrivilege(const Lancement& lancement) {
   return lancement.utilisateurOrdinaire && ::geteuid() == 0;
@@ -252,6 +260,7 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   if (pid_ < 0) echec("fork");
   if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortie.bouts[1], erreur.bouts[1]);
   if (lancement.fichierEntree.empty()) entree_ = entree.prendre(1);
+  if (lancement.sortieJamaisLue) sortieGardee_ = sortie.prendre(1);
   sorties_[0] = sortie.prendre(0);
   sorties_[1] = erreur.prendre(0);
   if (entree_ >= 0) ::fcntl(entree_, F_SETFL, O_NONBLOCK);
@@ -259,6 +268,7 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
 
 Execution::~Execution() {
   fermer(entree_);
+  fermer(sortieGardee_);
   fermer(sorties_[0]);
   fermer(sorties_[1]);
   if (pid_ > 0) {
@@ -295,6 +305,10 @@ void Execution::ecrire() {
 
 bool Execution::remplie(const Attente& attente) const {
   if (envoye_ != lancement_.entree.size()) return false;
+  if (attente.sortiePleine) {
+    pollfd place{sortieGardee_, POLLOUT, 0};
+    return sortieGardee_ >= 0 && ::poll(&place, 1, 0) == 0;
+  }
   const std::string& flux = attente.surErreur ? resultat_.erreur : resultat_.sortie;
   return attente.contient ? flux.find(attente.texte) != std::string::npos
                           : flux.ends_with(attente.texte);
@@ -302,8 +316,23 @@ bool Execution::remplie(const Attente& attente) const {
 
 // Un tour de lecture et d'écriture, jusqu'à ce que le programme ferme ses
 // sorties ou, s'il y en a une, que l'attente soit remplie.
+// La sortie jamais lue ne compte pas : elle ne se ferme pas.
+bool Execution::sortiesOuvertes() const {
+  return (sorties_[0] >= 0 && sortieGardee_ < 0) || sorties_[1] >= 0;
+}
+
+// Le programme n'a pas fini (il n'est pas récolté pour autant).
+bool Execution::enCours() const {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 bool Execution::avancer(const Attente* attente) {
-  while (sorties_[0] >= 0 || sorties_[1] >= 0) {
+  // Un tube plein ne réveille pas poll : on regarde souvent, tant que le
+  // programme tourne.
+  const bool tubePlein = attente != nullptr && attente->sortiePleine;
+  while (sortiesOuvertes() || (tubePlein && enCours())) {
     if (attente != nullptr && remplie(*attente)) return true;
     const auto maintenant = std::chrono::steady_clock::now();
     if (maintenant >= limite_) {
@@ -313,12 +342,13 @@ bool Execution::avancer(const Attente* attente) {
     }
     const bool toutEnvoye = envoye_ == lancement_.entree.size();
     if (toutEnvoye && fermerApresEnvoi_) fermer(entree_);
-    pollfd attentes[3] = {{sorties_[0], POLLIN, 0},
+    pollfd attentes[3] = {{sortieGardee_ >= 0 ? -1 : sorties_[0], POLLIN, 0},
                           {sorties_[1], POLLIN, 0},
                           {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - maintenant).count();
-    if (::poll(attentes, 3, static_cast<int>(std::min<long long>(reste + 1, 1000))) < 0 &&
+    const long long tour = tubePlein ? 20 : 1000;
+    if (::poll(attentes, 3, static_cast<int>(std::min<long long>(reste + 1, tour))) < 0 &&
         errno != EINTR) {
       echec("poll");
     }
@@ -336,6 +366,8 @@ bool Execution::attendre(const Attente& attente) { return avancer(&attente); }
 
 void Execution::signaler(int numero) const { ::kill(pid_, numero); }
 
+void Execution::ajouterEntree(const std::string& texte) { lancement_.entree += texte; }
+
 void Execution::fermerEntree() {
   fermerApresEnvoi_ = true;
   if (envoye_ == lancement_.entree.size()) fermer(entree_);
@@ -344,7 +376,9 @@ void Execution::fermerEntree() {
 Resultat Execution::recolter() {
   if (!resultat_.tempsDepasse) pomper();
   fermer(entree_);
-  fermer(sorties_[0]);
+  // Le tube jamais lu reste ouvert jusqu'à la fin : fermé, il deviendrait
+  // une sortie partie, où l'écriture échoue au lieu d'attendre.
+  if (sortieGardee_ < 0) fermer(sorties_[0]);
   fermer(sorties_[1]);
   // Ses sorties fermées (ou la sortie standard lâchée), le programme peut
   // encore écrire ses fichiers : on l'attend, dans le temps permis.
@@ -361,6 +395,15 @@ Resultat Execution::recolter() {
     ::usleep(1000);
   }
   pid_ = -1;
+  if (sortieGardee_ >= 0) {
+    // Le programme fini, le tube rend ce qu'il a gardé.
+    fermer(sortieGardee_);
+    char morceau[1 << 16];
+    for (ssize_t lus; (lus = ::read(sorties_[0], morceau, sizeof morceau)) > 0;) {
+      resultat_.sortie.append(morceau, static_cast<std::size_t>(lus));
+    }
+    fermer(sorties_[0]);
+  }
   resultat_.memoireMaxKo = usage.ru_maxrss;
   if (WIFEXITED(etat)) resultat_.statut = WEXITSTATUS(etat);
   if (WIFSIGNALED(etat)) resultat_.signal = WTERMSIG(etat);

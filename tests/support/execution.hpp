@@ -31,6 +31,10 @@ struct Attente {
   std::string texte;
   bool surErreur = false;  // l'erreur standard plutôt que la sortie standard
   bool contient = false;   // n'importe où dans le flux, pas seulement à sa fin
+  // Avec Lancement::sortieJamaisLue, à la place du texte : le tube de la
+  // sortie ne prend plus un octet, le programme est arrêté sur son écriture.
+  //   .quand = {.sortiePleine = true}
+  bool sortiePleine = false;
 };
 
 // Un signal envoyé dès que l'attente est remplie, l'entrée laissée ouverte :
@@ -69,6 +73,14 @@ struct Lancement {
   std::optional<Interruption> interrompre;
   // La sortie standard est fermée après ces octets, comme par « | head -c N ».
   std::optional<std::size_t> fermerSortieApres;
+  // La sortie standard est un tube que personne ne lit (un terminal arrêté
+  // par Ctrl-S, un lecteur figé) : il se remplit, puis le programme ne peut
+  // plus écrire. Resultat::sortie rend ce que le tube a gardé.
+  bool sortieJamaisLue = false;
+  // Signaux ignorés dès le lancement, comme sous nohup (SIGHUP) ou en tâche
+  // de fond d'un shell sans contrôle des tâches (SIGINT, SIGQUIT). Les autres
+  // partent de leur action par défaut, quels que soient ceux de l'essai.
+  std::vector<int> ignores;
 };
 
 // Ce qui, dans un dossier, n'est pas un fichier ordinaire : nom -> sa nature
@@ -108,6 +120,10 @@ bool devenirUtilisateurOrdinaire(const Lancement& lancement);
 // sous /root).
 std::string programmeDuLancement(const Lancement& lancement, const std::string& dossier);
 
+// Dans l'enfant, juste avant exec : les signaux d'un lancement ordinaire (action
+// par défaut, aucun bloqué), sauf `ignores`.
+void reglerSignaux(const Lancement& lancement);
+
 // Pose `avant` et `dossiersDansDonnee` dans dossier/donnee (créé), les donne à
 // l'utilisateur ordinaire s'il le faut, puis appelle `preparer`. Un dossier
 // passé par `Lancement::dossier` se prépare ainsi, avec le même lancement.
@@ -130,6 +146,9 @@ class Execution {
   // permis, ou si le programme a fermé ses sorties sans l'avoir remplie.
   bool attendre(const Attente& attente);
   void signaler(int numero) const;
+  // Tape encore `texte`, après ce qui est déjà parti (avant fermerEntree) ;
+  // il part pendant l'attente suivante.
+  void ajouterEntree(const std::string& texte);
   // L'entrée se termine : le programme verra la fin de la saisie.
   void fermerEntree();
   // Attend la fin du programme (le tue au bout du temps permis) et rend tout.
@@ -140,12 +159,15 @@ class Execution {
   void ecrire();
   bool remplie(const Attente& attente) const;
   bool avancer(const Attente* attente);
+  bool sortiesOuvertes() const;
+  bool enCours() const;
 
   Lancement lancement_;
   std::string dossier_;
   pid_t pid_ = -1;
   int entree_ = -1;
   int sorties_[2] = {-1, -1};
+  int sortieGardee_ = -1;  // avec sortieJamaisLue : l'écriture du tube, pour le voir plein
   std::size_t envoye_ = 0;
   bool fermerApresEnvoi_ = false;
   std::chrono::steady_clock::time_point limite_;

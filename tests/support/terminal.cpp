@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace essai {
@@ -22,7 +23,7 @@ std::string commeAffiche(const std::string& texte) {
   return affiche;
 }
 
-Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier)
+Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier, Lanceur lanceur)
     : permis_(lancement.secondes) {
   preparerDossier(lancement, dossier_.chemin());
   const std::string sortie = dossier_.chemin() + "/sortie";
@@ -32,14 +33,28 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier)
   pid_ = ::forkpty(&maitre_, nullptr, nullptr, &taille);
   if (pid_ < 0) throw std::runtime_error("forkpty impossible");
   if (pid_ == 0) {
-    // Un lancement ordinaire : ctest lancé en tâche de fond ignore SIGINT.
-    for (const int numero : {SIGHUP, SIGINT, SIGTERM}) (void)::signal(numero, SIG_DFL);
+    reglerSignaux(lancement);
     if (!devenirUtilisateurOrdinaire(lancement)) ::_exit(127);
     if (::chdir(dossier_.chemin().c_str()) != 0) ::_exit(127);
     if (sortieDansUnFichier) {
       const int fichier = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fichier < 0 || ::dup2(fichier, STDOUT_FILENO) < 0) ::_exit(127);
       ::close(fichier);
+    }
+    // Un shell interactif qui ne lit rien de l'utilisateur ni n'écrit
+    // d'historique, sans édition de ligne : il lit ses commandes avec l'écho du
+    // terminal.
+    (void)::setenv("PS1", "$ ", 1);
+    (void)::unsetenv("ENV");
+    if (lanceur == Lanceur::bash) {
+      (void)::setenv("HISTFILE", "/dev/null", 1);
+      ::execlp("bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (lanceur == Lanceur::dash) {
+      ::execlp("dash", "dash", "-i", static_cast<char*>(nullptr));
+      ::_exit(127);
     }
     ::execl(chemin.c_str(), chemin.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -111,6 +126,13 @@ Terminal::Lecture Terminal::lire(std::chrono::milliseconds delai) {
 bool Terminal::echo() const {
   termios reglage{};
   return ::tcgetattr(maitre_, &reglage) == 0 && (reglage.c_lflag & ECHO) != 0;
+}
+
+bool Terminal::rendreEcho() const {
+  termios reglage{};
+  if (::tcgetattr(maitre_, &reglage) != 0) return false;
+  reglage.c_lflag |= ECHO;
+  return ::tcsetattr(maitre_, TCSANOW, &reglage) == 0;
 }
 
 void Terminal::signaler(int numero) const { ::kill(pid_, numero); }

@@ -23,7 +23,14 @@ class Terminal {
   // `utilisateurOrdinaire` et `secondes` (le temps permis de chaque attente).
   // Avec `sortieDansUnFichier`, seule l'entrée est le terminal : la sortie
   // standard va dans un fichier du dossier de travail (voir sortieEcrite).
-  explicit Terminal(const Lancement& lancement, bool sortieDansUnFichier = false);
+  // Avec Lanceur::bash ou Lanceur::dash, c'est ce shell (interactif, contrôle
+  // des tâches, invite "$ ") qui tient le terminal, dans le dossier de
+  // travail : l'essai y lance le programme (programme()), Ctrl-Z et fg compris.
+  // bash rend au terminal ses propres réglages quand une tâche s'arrête, dash
+  // le laisse tel que la tâche l'a mis.
+  enum class Lanceur { programme, bash, dash };
+  explicit Terminal(const Lancement& lancement, bool sortieDansUnFichier = false,
+                    Lanceur lanceur = Lanceur::programme);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -44,6 +51,8 @@ class Terminal {
 
   // Ce que le terminal renvoie de ce qui est tapé : l'écho.
   bool echo() const;
+  // Rend l'écho, comme un shell qui reprend le terminal d'une tâche arrêtée.
+  bool rendreEcho() const;
 
   void signaler(int numero) const;
 

@@ -1,17 +1,14 @@
 #include "app/console/console_entree.hpp"
 
 #include <poll.h>
-#include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <utility>
 
 #include "app/commun/nombres.hpp"
+#include "app/console/console_signaux.hpp"
 #include "app/console/console_sortie.hpp"
 
 namespace console {
@@ -46,23 +43,21 @@ void oublierEntree() {
 constinit SourceSysteme sourceSysteme;
 constinit Source* sourceCourante = &sourceSysteme;
 
-// Les signaux de fin (terminal fermé, Ctrl-C, kill) restent bloqués hors de
-// l'attente d'une saisie : ils ne coupent ni un calcul ni une sauvegarde, et
-// l'attente (ppoll) les reçoit sans course possible.
-volatile std::sig_atomic_t signalDeFin = 0;
-sigset_t masqueDAttente;
-bool signauxInterceptes = false;
-
-extern "C" void noterSignalDeFin(int /*numero*/) { signalDeFin = 1; }
-
 // Positif quand une lecture de l'entrée ne bloquera pas ; 0 au bout du délai ;
 // négatif quand un signal de fin est arrivé ou que l'attente a échoué.
 int attendreEntree(const timespec* delai) {
   for (;;) {
-    if (signalDeFin != 0) return -1;
-    pollfd attente{STDIN_FILENO, POLLIN, 0};
-    const int pret = ::ppoll(&attente, 1, delai, signauxInterceptes ? &masqueDAttente : nullptr);
-    if (pret >= 0 || errno != EINTR) return pret;
+    if (signaux::finDemandee()) return -1;
+    switch (signaux::attendre(STDIN_FILENO, POLLIN, delai)) {
+      case signaux::Attente::prete:
+        return 1;
+      case signaux::Attente::delaiEcoule:
+        return 0;
+      case signaux::Attente::echec:
+        return -1;
+      case signaux::Attente::interrompue:
+        break;
+    }
   }
 }
 
@@ -147,27 +142,7 @@ Source* PlaceDeLaSource::echanger(Source* nouvelle) {
   return std::exchange(sourceCourante, nouvelle);
 }
 
-void finirSurSignal() {
-  // Ils reviennent en erreurs d'écriture : la sauvegarde signale alors son échec.
-  (void)std::signal(SIGPIPE, SIG_IGN);
-  (void)std::signal(SIGXFSZ, SIG_IGN);
-  sigset_t bloques;
-  sigemptyset(&bloques);
-  (void)::sigprocmask(SIG_BLOCK, nullptr, &masqueDAttente);
-  for (const int numero : {SIGHUP, SIGINT, SIGTERM}) {
-    struct sigaction action {};
-    // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
-    if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-    action.sa_handler = noterSignalDeFin;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // sans SA_RESTART : l'attente doit s'interrompre
-    if (::sigaction(numero, &action, nullptr) != 0) continue;
-    sigaddset(&bloques, numero);
-    sigdelset(&masqueDAttente, numero);
-  }
-  (void)::sigprocmask(SIG_BLOCK, &bloques, nullptr);
-  signauxInterceptes = true;
-}
+void finirSurSignal() { signaux::intercepter(); }
 
 void viderLigne() {
   for (int c = regarder(); c != kFin; c = regarder()) {
@@ -176,25 +151,17 @@ void viderLigne() {
   }
 }
 
-SaisieMasquee::SaisieMasquee() : masquee_(false) {
-  termios reglage{};
-  // Une source qui n'est pas le descripteur 0 n'a pas de terminal à masquer.
-  if (dynamic_cast<SourceSysteme*>(sourceCourante) == nullptr) return;
-  if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &reglage) != 0) return;
-  reglage.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  // TCSANOW et non TCSAFLUSH : ce qui est déjà tapé d'avance doit rester.
-  masquee_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &reglage) == 0;
+SaisieMasquee::SaisieMasquee()
+    // Une source qui n'est pas le descripteur 0 n'a pas de terminal à masquer.
+    : masquee_(dynamic_cast<SourceSysteme*>(sourceCourante) != nullptr &&
+               signaux::masquerEcho()) {
   entree.masquee = masquee_;
   entree.lueMasquee = false;
 }
 
 SaisieMasquee::~SaisieMasquee() {
   if (!masquee_) return;
-  termios reglage{};
-  if (::tcgetattr(STDIN_FILENO, &reglage) == 0) {
-    reglage.c_lflag |= ECHO;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &reglage);
-  }
+  signaux::rendreEcho();
   entree.masquee = false;
   // Le retour à la ligne tapé sans écho n'a pas été vu : on le rend.
   if (entree.lueMasquee && ::isatty(STDOUT_FILENO) != 0) ecrire("\n");

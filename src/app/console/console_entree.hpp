@@ -27,8 +27,11 @@ bool lireDouble(double& valeur);
 // Renvoie le nombre d'octets gardés ; FinDeSaisie s'il n'y a plus de mot.
 std::size_t lireMot(std::span<char> destination);
 
-// SIGHUP, SIGINT et SIGTERM finissent la saisie comme la fin de l'entrée, à
-// la prochaine attente ; SIGPIPE et SIGXFSZ sont ignorés. Une fois, au lancement.
+// Tout signal qui finirait le programme (SIGHUP, SIGINT, SIGTERM, SIGQUIT,
+// SIGUSR1, les signaux temps réel…), sauf ceux d'une faute du programme, finit
+// la saisie comme la fin de l'entrée, à la prochaine attente d'une saisie ou
+// d'une écriture. SIGPIPE et SIGXFSZ nés d'une écriture ratée restent des
+// erreurs d'écriture. Une fois, au lancement.
 void finirSurSignal();
 
 // Jette le reste de la ligne, retour à la ligne compris (s'arrête en silence à
@@ -65,6 +68,7 @@ struct PlaceDeLaSource {
 using EntreeRemplacee = Remplacement<PlaceDeLaSource>;
 
 // Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
+// Un Ctrl-Z rend le terminal tel qu'il était le temps de l'arrêt.
 class SaisieMasquee {
  public:
   SaisieMasquee();

@@ -1,14 +1,22 @@
 #include "app/console/console_sortie.hpp"
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <utility>
+
+#include "app/console/console_signaux.hpp"
 
 namespace console {
 namespace {
@@ -111,6 +119,63 @@ void ajouterReel(Tampon& tampon, double valeur) {
 
 Tampon& tamponDe(Flux flux) { return flux == Flux::sortie ? tamponSortie : tamponErreur; }
 
+timespec maintenant() {
+  timespec t{};
+  (void)::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+// Le temps qui reste jusqu'à `fin`, nul s'il est passé.
+timespec resteAvant(const timespec& fin) {
+  const timespec t = maintenant();
+  long long ns =
+      (static_cast<long long>(fin.tv_sec) - t.tv_sec) * 1'000'000'000LL + (fin.tv_nsec - t.tv_nsec);
+  if (ns < 0) ns = 0;
+  return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
+}
+
+// Après un signal de fin, ce qui reste à écrire a une seconde, en tout, pour
+// partir : une sortie que personne ne lit ne retient pas la fin de la session.
+constexpr time_t kSecondesApresSignal = 1;
+timespec limiteApresSignal{};
+bool limitee = false;
+
+// Vrai quand le descripteur peut prendre des octets (ou rendra son erreur) ;
+// faux quand la limite d'après un signal de fin est passée.
+bool attendreLaPlace(int descripteur) {
+  for (;;) {
+    if (!limitee && signaux::finDemandee()) {
+      limiteApresSignal = maintenant();
+      limiteApresSignal.tv_sec += kSecondesApresSignal;
+      limitee = true;
+    }
+    const timespec reste = resteAvant(limiteApresSignal);
+    switch (signaux::attendre(descripteur, POLLOUT, limitee ? &reste : nullptr)) {
+      case signaux::Attente::prete:
+      case signaux::Attente::echec:
+        return true;
+      case signaux::Attente::delaiEcoule:
+        return false;
+      case signaux::Attente::interrompue:
+        break;
+    }
+  }
+}
+
+// Un fichier ordinaire prend tout sans faire attendre ; un tube, un terminal
+// ou une prise peuvent faire attendre sans fin, le temps qu'on les lise.
+enum class Genre { fichier, tube, autre };
+
+Genre genreDe(int descripteur) {
+  struct stat etat {};
+  if (::fstat(descripteur, &etat) != 0) return Genre::autre;
+  if (S_ISREG(etat.st_mode)) return Genre::fichier;
+  return S_ISFIFO(etat.st_mode) ? Genre::tube : Genre::autre;
+}
+
+// Celui de la sortie et celui de l'erreur, vus au premier envoi.
+std::array<std::optional<Genre>, 2> genres;
+
 }  // namespace
 
 namespace detail {
@@ -140,8 +205,21 @@ void vider() { tamponSortie.envoyer(); }
 
 void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
   const int descripteur = flux == Flux::sortie ? STDOUT_FILENO : STDERR_FILENO;
+  std::optional<Genre>& genre = genres[flux == Flux::sortie ? 0 : 1];
+  if (!genre) genre = genreDe(descripteur);
   while (!octets.empty()) {
-    const ssize_t ecrits = ::write(descripteur, octets.data(), octets.size());
+    ssize_t ecrits = 0;
+    if (*genre == Genre::fichier) {
+      ecrits = ::write(descripteur, octets.data(), octets.size());
+    } else {
+      if (!attendreLaPlace(descripteur)) return;
+      // Pas plus que PIPE_BUF dans un tube : s'il a de la place, il les prend
+      // sans attendre.
+      const std::size_t morceau =
+          *genre == Genre::tube ? std::min<std::size_t>(octets.size(), PIPE_BUF) : octets.size();
+      ecrits = signaux::ecrire(descripteur, octets.data(), morceau);
+    }
+    if (ecrits < 0 && errno == EINTR) continue;
     // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
     if (ecrits < 0) return;
     octets.remove_prefix(static_cast<std::size_t>(ecrits));

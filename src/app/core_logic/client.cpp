@@ -1,5 +1,7 @@
 #include "app/core_logic/client.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/commun/lignes.hpp"
@@ -20,6 +22,13 @@ int premierIndice(int valeur, std::span<const int> colonne, int n) {
 }
 
 constexpr const char* kRegistre = "du registre des clients";
+
+int chargerRegistre(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
+                    int capacite, fichier::Chargement& chargement,
+                    enregistrements::Messages messages) {
+  return enregistrements::chargerColonnes(FICHIER_CLIENTS, capacite, chargement,
+                                          {num, cagnotte, etat}, messages);
+}
 
 }  // namespace
 
@@ -44,20 +53,43 @@ void verifFloat(float& valeur) {
 }
 
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite, fichier::Lecture* lecture) {
-  return enregistrements::chargerColonnes(FICHIER_CLIENTS, capacite, lecture, num, cagnotte, etat);
+                    int capacite, fichier::Chargement& chargement) {
+  return chargerRegistre(num, cagnotte, etat, capacite, chargement,
+                         enregistrements::Messages::afficher);
 }
 
 bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
-                        std::span<const int> etat, int nb, fichier::Lecture lecture) {
+                        std::span<const int> etat, int nb, const fichier::Chargement& chargement) {
   return enregistrements::sauvegarder(
-      FICHIER_CLIENTS, lecture, fichier::Droits::conserver, kRegistre,
+      FICHIER_CLIENTS, chargement, fichier::Droits::conserver, kRegistre,
       placeDansLaTable(nb, num, cagnotte, etat),
       [&](std::FILE* flux, std::size_t i) {
         return std::fprintf(flux, "%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]),
                             etat[i]) >= 0;
       },
       [](int erreur) { console::ecrireErreur("fopen: %s\n", fichier::raison(erreur)); });
+}
+
+bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee,
+                               const TableauClients& clients,
+                               const fichier::Chargement& chargement) {
+  const int ligne = trouver_index_client(num_client, clients.num, clients.nb);
+  if (ligne >= 0 && chargement.lecture == fichier::Lecture::entiere) {
+    TableauClients relu{};
+    fichier::Chargement relecture;
+    relu.nb = chargerRegistre(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, relecture,
+                              enregistrements::Messages::taire);
+    const int autre = trouver_index_client(num_client, relu.num, relu.nb);
+    const bool inchangee = relecture.lecture == fichier::Lecture::entiere && autre >= 0 &&
+                           relu.etat[aLaLigne(autre)] == clients.etat[aLaLigne(ligne)] &&
+                           std::bit_cast<std::uint32_t>(relu.cagnotte[aLaLigne(autre)]) ==
+                               std::bit_cast<std::uint32_t>(cagnotte_chargee);
+    if (inchangee && !(relecture.empreinte == chargement.empreinte)) {
+      relu.cagnotte[aLaLigne(autre)] = clients.cagnotte[aLaLigne(ligne)];
+      return sauvegarde_clients(relu.num, relu.cagnotte, relu.etat, relu.nb, relecture);
+    }
+  }
+  return sauvegarde_clients(clients.num, clients.cagnotte, clients.etat, clients.nb, chargement);
 }
 
 int trouver_index_client(int num_recherche, std::span<const int> num, int n) {

@@ -22,13 +22,20 @@ inline bool estSuspenduALaCaisse(int etat) { return etat == ETAT_SUSPENDU; }
 void verifInt(int& valeur);
 void verifFloat(float& valeur);
 
-// `lecture` reçoit ce que le chargement a pu lire du fichier ; la sauvegarde ne
-// réécrit pas un fichier lu en partie et rend faux quand rien n'est enregistré.
+// `chargement` reçoit ce que le chargement a lu du fichier ; la sauvegarde ne
+// réécrit pas un fichier lu en partie, en lecture seule ou changé depuis par un
+// autre programme, et rend faux quand rien n'est enregistré.
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite, fichier::Lecture* lecture = nullptr);
+                    int capacite, fichier::Chargement& chargement);
 bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
-                        std::span<const int> etat, int nb,
-                        fichier::Lecture lecture = fichier::Lecture::entiere);
+                        std::span<const int> etat, int nb, const fichier::Chargement& chargement);
+// Une visite ne change que la cagnotte de son client : si le registre a changé
+// depuis le chargement mais se relit en entier et que la ligne du client est
+// encore celle qui a été chargée (même état, cagnotte `cagnotte_chargee`),
+// seule cette cagnotte y est changée ; sinon, comme sauvegarde_clients.
+bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee,
+                               const TableauClients& clients,
+                               const fichier::Chargement& chargement);
 int trouver_index_client(int num_recherche, std::span<const int> num, int n);
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n);

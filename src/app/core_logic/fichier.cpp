@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace fichier {
 namespace {
 
-constexpr std::size_t kChemin = 4096;
+// Un mot fixe avant la partie au hasard : aucun fichier d'une personne ne
+// porte ce nom, et le nettoyage au démarrage ne touche qu'à ceux-là.
+constexpr char kMarqueTemporaire[] = "sauvegarde-magasin-";
+constexpr std::size_t kTailleMarque = sizeof kMarqueTemporaire - 1;
 // Ce que mkostemp remplace à la fin du nom d'un temporaire.
 constexpr char kSuffixeTemporaire[] = "XXXXXX";
 constexpr std::size_t kTailleSuffixe = sizeof kSuffixeTemporaire - 1;
@@ -32,7 +36,8 @@ std::size_t longueurDossier(const char* chemin) {
 }
 
 // Le dossier doit être synchronisé aussi, sinon le renommage peut se perdre.
-void synchroniserDossier(const char* chemin) {
+// 0, ou l'erreur qui empêche de le confirmer.
+int synchroniserDossier(const char* chemin) {
   char dossier[kChemin];
   const std::size_t longueur = longueurDossier(chemin);
   if (longueur == 0) {
@@ -42,10 +47,30 @@ void synchroniserDossier(const char* chemin) {
     dossier[longueur] = '\0';
   }
   const int descripteur = ::open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descripteur < 0) return;
-  (void)::fsync(descripteur);
+  if (descripteur < 0) return errno;
+  const int erreur = ::fsync(descripteur) == 0 ? 0 : errno;
   (void)::close(descripteur);
+  return erreur;
 }
+
+// Le nom d'une copie en conflit : la date dit de quelle session elle vient,
+// un numéro la distingue d'une autre de la même seconde.
+bool nommerCopie(const char* cible, int essai, char (&copie)[kChemin]) {
+  const std::time_t maintenant = std::time(nullptr);
+  std::tm date{};
+  char horodatage[32];
+  if (::localtime_r(&maintenant, &date) == nullptr ||
+      std::strftime(horodatage, sizeof horodatage, "%Y%m%d-%H%M%S", &date) == 0) {
+    std::strcpy(horodatage, "00000000-000000");
+  }
+  const int ecrits =
+      essai == 0
+          ? std::snprintf(copie, sizeof copie, "%s.conflit-%s", cible, horodatage)
+          : std::snprintf(copie, sizeof copie, "%s.conflit-%s-%d", cible, horodatage, essai + 1);
+  return ecrits > 0 && static_cast<std::size_t>(ecrits) < sizeof copie;
+}
+
+}  // namespace
 
 // Suit les liens symboliques jusqu'au fichier désigné, qui peut ne pas encore
 // exister. Faux (ELOOP, ENAMETOOLONG…) quand il n'y a pas de fin.
@@ -78,14 +103,14 @@ bool suivreLiens(const char* chemin, char (&cible)[kChemin], int& erreur) {
   return false;
 }
 
-}  // namespace
-
 bool estTemporaireDe(const char* nom, const char* fichier) {
   const std::size_t longueur = std::strlen(fichier);
   if (nom[0] != '.' || std::strncmp(nom + 1, fichier, longueur) != 0 || nom[1 + longueur] != '.') {
     return false;
   }
-  const char* suffixe = nom + 2 + longueur;
+  const char* marque = nom + 2 + longueur;
+  if (std::strncmp(marque, kMarqueTemporaire, kTailleMarque) != 0) return false;
+  const char* suffixe = marque + kTailleMarque;
   if (std::strlen(suffixe) != kTailleSuffixe) return false;
   for (std::size_t i = 0; i < kTailleSuffixe; ++i) {
     if (std::isalnum(static_cast<unsigned char>(suffixe[i])) == 0) return false;
@@ -95,6 +120,35 @@ bool estTemporaireDe(const char* nom, const char* fichier) {
 
 const char* raison(int erreur) {
   return erreur == kPasUnFichierOrdinaire ? "Not a regular file" : std::strerror(erreur);
+}
+
+bool changeDepuis(const char* chemin, const Chargement& chargement) {
+  int erreur = 0;
+  std::FILE* flux = ouvrirLecture(chemin, erreur);
+  if (flux == nullptr) {
+    // Un dossier ne se remplace pas : le renommage échouera et le dira.
+    if (erreur == EISDIR) return false;
+    return !(erreur == ENOENT && chargement.lecture == Lecture::absente);
+  }
+  if (chargement.lecture != Lecture::entiere) {
+    (void)std::fclose(flux);
+    return true;
+  }
+  Empreinte relue;
+  for (int c = std::getc(flux); c != EOF; c = std::getc(flux)) {
+    relue.ajouter(static_cast<unsigned char>(c));
+  }
+  const bool illisible = std::ferror(flux) != 0;
+  (void)std::fclose(flux);
+  return illisible || !(relue == chargement.empreinte);
+}
+
+bool ecriturePermise(const char* chemin) {
+  struct stat etat {};
+  // Un fichier absent sera créé ; une autre erreur, le remplacement la dira.
+  if (::stat(chemin, &etat) != 0) return true;
+  if (::geteuid() == 0) return (etat.st_mode & 0222) != 0;
+  return ::faccessat(AT_FDCWD, chemin, W_OK, AT_EACCESS) == 0;
 }
 
 std::FILE* ouvrirLecture(const char* chemin, int& erreur) {
@@ -124,8 +178,8 @@ Remplacement::Remplacement(const char* chemin, Droits droits) {
   // Le temporaire est caché dans le même dossier, pour que le renommage reste atomique.
   const std::size_t dossier = longueurDossier(cible_);
   const int ecrits =
-      std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.%s", static_cast<int>(dossier),
-                    cible_, cible_ + dossier, kSuffixeTemporaire);
+      std::snprintf(temporaire_, sizeof temporaire_, "%.*s.%s.%s%s", static_cast<int>(dossier),
+                    cible_, cible_ + dossier, kMarqueTemporaire, kSuffixeTemporaire);
   if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= sizeof temporaire_) {
     erreur_ = ENAMETOOLONG;
     temporaire_[0] = '\0';
@@ -162,7 +216,7 @@ Remplacement::~Remplacement() {
   abandonner();
 }
 
-bool Remplacement::valider(bool ecritOk) {
+bool Remplacement::terminer(bool ecritOk) {
   if (flux_ == nullptr) return false;
   errno = 0;
   bool ok = ecritOk && std::fflush(flux_) == 0 && ::fsync(::fileno(flux_)) == 0;
@@ -172,17 +226,45 @@ bool Remplacement::valider(bool ecritOk) {
     erreur_ = errno;
   }
   flux_ = nullptr;
-  if (ok && std::rename(temporaire_, cible_) != 0) {
-    ok = false;
+  if (!ok) abandonner();
+  return ok;
+}
+
+Issue Remplacement::installer() {
+  if (temporaire_[0] == '\0') return Issue::echec;
+  if (std::rename(temporaire_, cible_) != 0) {
     erreur_ = errno;
-  }
-  if (!ok) {
     abandonner();
-    return false;
+    return Issue::echec;
   }
   temporaire_[0] = '\0';
-  synchroniserDossier(cible_);
-  return true;
+  return synchroniser();
+}
+
+Issue Remplacement::mettreDeCote(char (&copie)[kChemin]) {
+  if (temporaire_[0] == '\0') return Issue::echec;
+  // link n'écrase jamais : une copie plus ancienne du même nom reste.
+  for (int essai = 0; essai < 100; ++essai) {
+    if (!nommerCopie(cible_, essai, copie)) {
+      erreur_ = ENAMETOOLONG;
+      break;
+    }
+    if (::link(temporaire_, copie) == 0) {
+      abandonner();
+      return synchroniser();
+    }
+    erreur_ = errno;
+    if (erreur_ != EEXIST) break;
+  }
+  abandonner();
+  return Issue::echec;
+}
+
+Issue Remplacement::valider(bool ecritOk) { return terminer(ecritOk) ? installer() : Issue::echec; }
+
+Issue Remplacement::synchroniser() {
+  erreur_ = synchroniserDossier(cible_);
+  return erreur_ == 0 ? Issue::remplace : Issue::nonConfirme;
 }
 
 void Remplacement::abandonner() {

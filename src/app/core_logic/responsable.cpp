@@ -62,16 +62,17 @@ constexpr const char* kCatalogue = "du catalogue";
 }  // namespace
 
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite, fichier::Lecture* lecture) {
-  return enregistrements::chargerColonnes(FICHIER_ARTICLES, capacite, lecture, ref, poids, volume,
-                                          prix);
+                       std::span<float> prix, int capacite, fichier::Chargement& chargement) {
+  return enregistrements::chargerColonnes(FICHIER_ARTICLES, capacite, chargement,
+                                          {ref, poids, volume, prix},
+                                          enregistrements::Messages::afficher);
 }
 
 bool sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                        std::span<const float> volume, std::span<const float> prix, int nb,
-                       fichier::Lecture lecture) {
+                       const fichier::Chargement& chargement) {
   return enregistrements::sauvegarder(
-      FICHIER_ARTICLES, lecture, fichier::Droits::conserver, kCatalogue,
+      FICHIER_ARTICLES, chargement, fichier::Droits::conserver, kCatalogue,
       placeDansLaTable(nb, ref, poids, volume, prix),
       [&](std::FILE* flux, std::size_t i) {
         return std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
@@ -114,11 +115,17 @@ int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
   chiffrementCesar(mdp, decalage);
   const bool ecrit = std::fwrite(mdp.data(), 1, mdp.size(), flux) == mdp.size() &&
                      std::fprintf(flux, " %d", decalage) >= 0;
-  if (!remplacement.valider(ecrit)) {
-    console::ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
-    return -1;
+  switch (remplacement.valider(ecrit)) {
+    case fichier::Issue::remplace:
+      return 0;
+    case fichier::Issue::nonConfirme:
+      enregistrements::signalerNonConfirme(FICHIER_MDP, remplacement.erreur(), "du mot de passe");
+      return -1;
+    case fichier::Issue::echec:
+      break;
   }
-  return 0;
+  console::ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+  return -1;
 }
 
 int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int decalage) {

@@ -15,13 +15,14 @@ inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
 // à reconnaître un mot trop long, qui ne peut alors égaler aucun mot de passe.
 inline constexpr int TAILLE_SAISIE_MDP = TAILLE_MDP_MAX + 2;
 
-// `lecture` reçoit ce que le chargement a pu lire du fichier ; la sauvegarde ne
-// réécrit pas un fichier lu en partie et rend faux quand rien n'est enregistré.
+// `chargement` reçoit ce que le chargement a lu du fichier ; la sauvegarde ne
+// réécrit pas un fichier lu en partie, en lecture seule ou changé depuis par un
+// autre programme, et rend faux quand rien n'est enregistré.
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite, fichier::Lecture* lecture = nullptr);
+                       std::span<float> prix, int capacite, fichier::Chargement& chargement);
 bool sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
                        std::span<const float> volume, std::span<const float> prix, int nb,
-                       fichier::Lecture lecture = fichier::Lecture::entiere);
+                       const fichier::Chargement& chargement);
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n);
 
 // Les mots sont des suites d'octets de longueur connue : la portée entière est

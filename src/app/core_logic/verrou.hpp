@@ -4,27 +4,45 @@
 // chargent puis réécrivent les mêmes fichiers effaceraient l'une ce que
 // l'autre a enregistré.
 
+#include <array>
+
+#include "app/core_logic/fichier.hpp"
+
 inline constexpr const char* DOSSIER_DONNEE = "donnee";
 
 namespace verrou {
 
+enum class Etat {
+  libre,      // pas de dossier : rien à garder, la session se déroule comme toujours
+  tenue,      // tous les dossiers sont verrouillés pour cette session
+  occupee,    // une autre session en tient un
+  impossible  // un dossier existe mais ne peut être ouvert ou verrouillé
+};
+
 class Session {
  public:
-  // Prend un verrou exclusif (flock) sur le dossier lui-même, sans rien y
-  // créer, et le garde jusqu'à la destruction. Puis, sous le verrou, efface
-  // les temporaires qu'une sauvegarde tuée en chemin aurait laissés. Sans
-  // dossier, il n'y a rien à garder : la session se déroule comme toujours.
-  explicit Session(const char* dossier);
+  // Prend un verrou exclusif (flock), sans attendre et sans rien y créer, sur
+  // le dossier et sur le vrai dossier de chaque fichier de données qui est un
+  // lien symbolique, et les garde jusqu'à la destruction. Puis, sous les
+  // verrous, efface dans chacun les temporaires qu'une sauvegarde tuée en
+  // chemin aurait laissés.
+  explicit Session(const char* chemin);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Vrai quand une autre session tient déjà le dossier.
-  bool occupee() const { return occupee_; }
+  Etat etat() const { return etat_; }
+  // Quand la session est impossible : le dossier en cause et pourquoi.
+  const char* dossierEnCause() const { return enCause_; }
+  int erreur() const { return erreur_; }
 
  private:
-  int descripteur_ = -1;
-  bool occupee_ = false;
+  // Le dossier donné et ceux des cibles des trois fichiers.
+  static constexpr int kDossiersMax = 4;
+  std::array<int, kDossiersMax> descripteurs_{-1, -1, -1, -1};
+  Etat etat_ = Etat::libre;
+  char enCause_[fichier::kChemin] = {};
+  int erreur_ = 0;
 };
 
 }  // namespace verrou

@@ -239,11 +239,13 @@ void global_client() {
   TableauClients clients{};
   SessionClient session{.num_client = 0, .budget = -1, .volume_vehicule = 0, .charge_max = 0};
   Panier panier{};
-  auto lectureClients = fichier::Lecture::entiere;
-  articles.nb =
-      chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix, TAILLE_MAX);
+  // La visite n'écrit jamais le catalogue.
+  fichier::Chargement lectureArticles;
+  fichier::Chargement lectureClients;
+  articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
+                                   TAILLE_MAX, lectureArticles);
   clients.nb =
-      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, &lectureClients);
+      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, lectureClients);
   // Sans client, aucun numéro ne serait jamais accepté.
   if (clients.nb <= 0) {
     console::ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
@@ -256,13 +258,15 @@ void global_client() {
     // La visite n'a pas commencé : rien à enregistrer.
     return;
   }
+  const int client = trouver_index_client(session.num_client, clients.num, clients.nb);
+  const float cagnotteChargee = client >= 0 ? clients.cagnotte[aLaLigne(client)] : 0.0f;
   try {
     menuEtCaisse(articles, clients, session, panier);
   } catch (const console::FinDeSaisie&) {
     // L'opération en cours est abandonnée ; les précédentes sont enregistrées
     // comme au choix 9.
   }
-  sauvegarde_clients(clients.num, clients.cagnotte, clients.etat, clients.nb, lectureClients);
+  sauvegarde_clients_visite(session.num_client, cagnotteChargee, clients, lectureClients);
   console::ecrire("Au revoir !\n");
 }
 

@@ -130,10 +130,11 @@ void servir(int choix, TableauArticles& a, TableauClients& c) {
 
 // Chaque fichier que son chargement n'a pas lu jusqu'au bout est laissé tel
 // quel ; une sauvegarde ne se dit faite que si elle l'est.
-void quitter(const TableauArticles& a, fichier::Lecture lectureArticles, const TableauClients& c,
-             fichier::Lecture lectureClients) {
-  const bool articles = sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, lectureArticles);
-  const bool clients = sauvegarde_clients(c.num, c.cagnotte, c.etat, c.nb, lectureClients);
+void quitter(const TableauArticles& a, const fichier::Chargement& chargementArticles,
+             const TableauClients& c, const fichier::Chargement& chargementClients) {
+  const bool articles =
+      sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, chargementArticles);
+  const bool clients = sauvegarde_clients(c.num, c.cagnotte, c.etat, c.nb, chargementClients);
   if (articles) console::ecrire("Sauvegarde des articles effectuée.\n");
   if (clients) console::ecrire("Sauvegarde des clients effectuée.\n");
   console::ecrire("Au revoir !\n");
@@ -206,12 +207,12 @@ void menu_resp(int* choix) {
 void global_resp() {
   TableauArticles articles{};
   TableauClients clients{};
-  auto lectureArticles = fichier::Lecture::entiere;
-  auto lectureClients = fichier::Lecture::entiere;
+  fichier::Chargement lectureArticles;
+  fichier::Chargement lectureClients;
   articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
-                                   TAILLE_MAX, &lectureArticles);
+                                   TAILLE_MAX, lectureArticles);
   clients.nb =
-      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, &lectureClients);
+      charger_clients(clients.num, clients.cagnotte, clients.etat, TAILLE_MAX, lectureClients);
   try {
     int choix = kRien;
     for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) servir(choix, articles, clients);

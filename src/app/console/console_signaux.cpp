@@ -1,0 +1,190 @@
+#include "app/console/console_signaux.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+namespace console::signaux {
+namespace {
+
+volatile std::sig_atomic_t signalDeFin = 0;
+volatile std::sig_atomic_t arretDemande = 0;
+volatile std::sig_atomic_t repriseVue = 0;
+
+// Le masque des attentes : celui du lancement, sans les signaux interceptés.
+sigset_t masqueDAttente;
+bool masquePret = false;
+
+// SIGPIPE et SIGXFSZ que le noyau envoie au programme lui-même disent qu'une
+// écriture a échoué : write(2) rend alors l'erreur, qui suffit. Envoyés par un
+// autre, ils finissent la session comme les autres.
+extern "C" void noterSignalDeFin(int numero, siginfo_t* info, void* /*contexte*/) {
+  const bool echecDEcriture = numero == SIGPIPE || numero == SIGXFSZ;
+  if (echecDEcriture && info != nullptr && info->si_pid == ::getpid()) return;
+  signalDeFin = 1;
+}
+
+extern "C" void noterArret(int /*numero*/) { arretDemande = 1; }
+extern "C" void noterReprise(int /*numero*/) { repriseVue = 1; }
+
+// Signaux dont l'action par défaut finit le programme, hors fautes du
+// programme ; les signaux temps réel s'y ajoutent.
+constexpr std::array kSignauxDeFin = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM, SIGTERM, SIGUSR1,   SIGUSR2,
+    SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT,
+};
+
+// Un signal que le système refuse d'intercepter reste tel qu'il est.
+void intercepterUn(int numero, sigset_t& bloques) {
+  struct sigaction action {};
+  // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
+  if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+  action.sa_sigaction = noterSignalDeFin;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;  // sans SA_RESTART : l'attente doit s'interrompre
+  if (::sigaction(numero, &action, nullptr) != 0) return;
+  sigaddset(&bloques, numero);
+  sigdelset(&masqueDAttente, numero);
+}
+
+// --- Écho coupé et Ctrl-Z ------------------------------------------------------
+
+struct Masque {
+  bool actif = false;
+  termios avant{};
+  struct sigaction ancienArret {};
+  struct sigaction ancienneReprise {};
+  bool arretIntercepte = false;
+  sigset_t ancienBlocage{};
+};
+
+Masque masque;
+
+// L'écho tel qu'il était avant (ou coupé), le reste des réglages tels qu'ils sont :
+// le shell a pu les changer pendant un arrêt.
+void reglerEcho(bool coupe) {
+  termios reglage{};
+  if (::tcgetattr(STDIN_FILENO, &reglage) != 0) return;
+  reglage.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  if (!coupe) reglage.c_lflag |= masque.avant.c_lflag & static_cast<tcflag_t>(ECHO);
+  // TCSANOW et non TCSAFLUSH : ce qui est déjà tapé d'avance doit rester.
+  (void)::tcsetattr(STDIN_FILENO, TCSANOW, &reglage);
+}
+
+void installer(int numero, void (*gestionnaire)(int), struct sigaction* ancien) {
+  struct sigaction action {};
+  action.sa_handler = gestionnaire;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  (void)::sigaction(numero, &action, ancien);
+}
+
+// Ctrl-Z : le terminal redevient ce qu'il était, le programme s'arrête pour de
+// bon (action par défaut), puis, repris, coupe l'écho de nouveau.
+void sArreter() {
+  reglerEcho(false);
+  installer(SIGTSTP, SIG_DFL, nullptr);
+  sigset_t arret;
+  sigemptyset(&arret);
+  sigaddset(&arret, SIGTSTP);
+  (void)::kill(::getpid(), SIGTSTP);
+  // Le signal, en attente, arrête le programme dès qu'il est débloqué.
+  (void)::sigprocmask(SIG_UNBLOCK, &arret, nullptr);
+  (void)::sigprocmask(SIG_BLOCK, &arret, nullptr);
+  installer(SIGTSTP, noterArret, nullptr);
+  reglerEcho(true);
+}
+
+// Ce que Ctrl-Z et la reprise demandent, seulement pendant que l'écho est coupé.
+void suivreLeTerminal() {
+  if (!masque.actif) return;
+  if (arretDemande != 0) {
+    arretDemande = 0;
+    sArreter();
+  }
+  if (repriseVue != 0) {
+    // Un arrêt venu d'ailleurs (SIGSTOP) : le shell a pu rendre l'écho.
+    repriseVue = 0;
+    reglerEcho(true);
+  }
+}
+
+}  // namespace
+
+void intercepter() {
+  sigset_t bloques;
+  sigemptyset(&bloques);
+  (void)::sigprocmask(SIG_BLOCK, nullptr, &masqueDAttente);
+  for (const int numero : kSignauxDeFin) intercepterUn(numero, bloques);
+  for (int numero = SIGRTMIN; numero <= SIGRTMAX; ++numero) intercepterUn(numero, bloques);
+  (void)::sigprocmask(SIG_BLOCK, &bloques, nullptr);
+  masquePret = true;
+}
+
+bool finDemandee() { return signalDeFin != 0; }
+
+Attente attendre(int descripteur, short evenement, const timespec* delai) {
+  suivreLeTerminal();
+  pollfd attente{descripteur, evenement, 0};
+  const int pret = ::ppoll(&attente, 1, delai, masquePret ? &masqueDAttente : nullptr);
+  if (pret > 0) return Attente::prete;
+  if (pret == 0) return Attente::delaiEcoule;
+  if (errno != EINTR) return Attente::echec;
+  suivreLeTerminal();
+  return Attente::interrompue;
+}
+
+ssize_t ecrire(int descripteur, const char* octets, std::size_t taille) {
+  sigset_t avant;
+  if (!masquePret || ::sigprocmask(SIG_SETMASK, &masqueDAttente, &avant) != 0) {
+    return ::write(descripteur, octets, taille);
+  }
+  const ssize_t ecrits = ::write(descripteur, octets, taille);
+  const int erreur = errno;
+  (void)::sigprocmask(SIG_SETMASK, &avant, nullptr);
+  errno = erreur;
+  return ecrits;
+}
+
+bool masquerEcho() {
+  if (masque.actif || ::isatty(STDIN_FILENO) == 0 ||
+      ::tcgetattr(STDIN_FILENO, &masque.avant) != 0) {
+    return false;
+  }
+  // Bloqués avant de couper l'écho : un Ctrl-Z entre les deux laisserait
+  // l'écho coupé derrière le programme arrêté.
+  sigset_t terminal;
+  sigemptyset(&terminal);
+  sigaddset(&terminal, SIGTSTP);
+  sigaddset(&terminal, SIGCONT);
+  (void)::sigprocmask(SIG_BLOCK, &terminal, &masque.ancienBlocage);
+  struct sigaction arret {};
+  masque.arretIntercepte =
+      ::sigaction(SIGTSTP, nullptr, &arret) == 0 && arret.sa_handler != SIG_IGN;
+  if (masque.arretIntercepte) installer(SIGTSTP, noterArret, &masque.ancienArret);
+  installer(SIGCONT, noterReprise, &masque.ancienneReprise);
+  arretDemande = 0;
+  repriseVue = 0;
+  termios reglage = masque.avant;
+  reglage.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  masque.actif = ::tcsetattr(STDIN_FILENO, TCSANOW, &reglage) == 0;
+  if (!masque.actif) rendreEcho();
+  return masque.actif;
+}
+
+void rendreEcho() {
+  if (masque.actif) reglerEcho(false);
+  masque.actif = false;
+  if (masque.arretIntercepte) (void)::sigaction(SIGTSTP, &masque.ancienArret, nullptr);
+  (void)::sigaction(SIGCONT, &masque.ancienneReprise, nullptr);
+  masque.arretIntercepte = false;
+  // Un Ctrl-Z encore en attente arrête maintenant le programme, l'écho rendu.
+  (void)::sigprocmask(SIG_SETMASK, &masque.ancienBlocage, nullptr);
+}
+
+}  // namespace console::signaux
