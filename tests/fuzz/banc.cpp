@@ -3,16 +3,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace banc {
 namespace {
 
 std::string dossierDeTravail;
+
+// Début de la session en cours, en millisecondes d'horloge monotone ; 0 hors session.
+std::atomic<long long> debutDeSession{0};
+
+long long maintenant() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void effacerDossierDeTravail() {
   std::error_code ignoree;
@@ -64,5 +76,37 @@ std::string contenuDeDonnee() {
   }
   return noms;
 }
+
+SignauxGardes::SignauxGardes() {
+  for (int numero = 1; numero < static_cast<int>(actions_.size()); ++numero) {
+    (void)::sigaction(numero, nullptr, &actions_[static_cast<std::size_t>(numero)]);
+  }
+  (void)::sigprocmask(SIG_BLOCK, nullptr, &masque_);
+}
+
+SignauxGardes::~SignauxGardes() {
+  for (int numero = 1; numero < static_cast<int>(actions_.size()); ++numero) {
+    if (numero == SIGKILL || numero == SIGSTOP) continue;
+    (void)::sigaction(numero, &actions_[static_cast<std::size_t>(numero)], nullptr);
+  }
+  (void)::sigprocmask(SIG_SETMASK, &masque_, nullptr);
+}
+
+void veillerSurLaDuree(int secondes) {
+  std::thread([secondes] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const long long debut = debutDeSession.load();
+      if (debut != 0 && maintenant() - debut > secondes * 1000LL) {
+        (void)std::fprintf(stderr, "\n*** propriété violée : la session finit (plus de %d s)\n",
+                           secondes);
+        std::abort();
+      }
+    }
+  }).detach();
+}
+
+Chronometre::Chronometre() { debutDeSession.store(maintenant()); }
+Chronometre::~Chronometre() { debutDeSession.store(0); }
 
 }  // namespace banc

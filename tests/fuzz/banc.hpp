@@ -5,6 +5,9 @@
 // l'arrêt qui nomme la propriété violée. (L'entrée tapée vient de
 // support/entree_memoire.hpp.)
 
+#include <signal.h>
+
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +34,34 @@ std::optional<std::string> lireDonnee(const char* chemin);
 void effacerDonnee(const char* chemin);
 // Noms des entrées de donnee/, séparés par des espaces (un temporaire oublié s'y voit).
 std::string contenuDeDonnee();
+
+// Le programme intercepte les signaux de fin (SIGALRM et SIGUSR1 compris, dont
+// libFuzzer se sert) et les bloque hors de ses attentes : pendant sa vie, ce
+// que le programme y change est permis ; à sa fin, les gestionnaires et le
+// masque d'avant reviennent, dans cet ordre.
+class SignauxGardes {
+ public:
+  SignauxGardes();
+  ~SignauxGardes();
+  SignauxGardes(const SignauxGardes&) = delete;
+  SignauxGardes& operator=(const SignauxGardes&) = delete;
+
+ private:
+  std::array<struct sigaction, 65> actions_{};
+  sigset_t masque_{};
+};
+
+// Une session qui ne finit pas : libFuzzer ne la verrait pas (son alarme est
+// bloquée par le programme). Une veille à part arrête tout par abort(), que le
+// programme n'intercepte pas, quand une session dure plus de `secondes`.
+void veillerSurLaDuree(int secondes);
+class Chronometre {
+ public:
+  Chronometre();
+  ~Chronometre();
+  Chronometre(const Chronometre&) = delete;
+  Chronometre& operator=(const Chronometre&) = delete;
+};
 
 // Garde ce que la console écrit, chaque flux à part, le temps de sa vie.
 class SortieGardee final : public console::Sortie {

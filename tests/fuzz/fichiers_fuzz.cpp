@@ -38,7 +38,7 @@ using reference::Sorte;
 struct Table {
   int lignes = 0;
   std::vector<std::vector<double>> colonnes;
-  fichier::Lecture lecture = fichier::Lecture::absente;
+  fichier::Chargement chargement;
   int arret = 0;  // ligne où la lecture s'est arrêtée, s'il y a lieu
 };
 
@@ -71,7 +71,7 @@ Table chargerArticles() {
   std::vector<float> volume(TAILLE_MAX);
   std::vector<float> prix(TAILLE_MAX);
   Table table;
-  table.lignes = chargementArticles(ref, poids, volume, prix, TAILLE_MAX, &table.lecture);
+  table.lignes = chargementArticles(ref, poids, volume, prix, TAILLE_MAX, table.chargement);
   const int n = table.lignes < 0 ? 0 : table.lignes;
   table.colonnes = {enDouble(ref, n), enDouble(poids, n), enDouble(volume, n), enDouble(prix, n)};
   return table;
@@ -80,7 +80,7 @@ Table chargerArticles() {
 bool sauvegarderArticles(const Table& table) {
   return sauvegardArticles(depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
                            depuis<float>(table.colonnes[2]), depuis<float>(table.colonnes[3]),
-                           table.lignes, table.lecture);
+                           table.lignes, table.chargement);
 }
 
 Table chargerClients() {
@@ -88,7 +88,7 @@ Table chargerClients() {
   std::vector<float> cagnotte(TAILLE_MAX);
   std::vector<int> etat(TAILLE_MAX);
   Table table;
-  table.lignes = charger_clients(num, cagnotte, etat, TAILLE_MAX, &table.lecture);
+  table.lignes = charger_clients(num, cagnotte, etat, TAILLE_MAX, table.chargement);
   const int n = table.lignes < 0 ? 0 : table.lignes;
   table.colonnes = {enDouble(num, n), enDouble(cagnotte, n), enDouble(etat, n)};
   return table;
@@ -96,7 +96,7 @@ Table chargerClients() {
 
 bool sauvegarderClients(const Table& table) {
   return sauvegarde_clients(depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
-                            depuis<int>(table.colonnes[2]), table.lignes, table.lecture);
+                            depuis<int>(table.colonnes[2]), table.lignes, table.chargement);
 }
 
 std::string formater(const char* format, auto... valeurs) {
@@ -139,7 +139,7 @@ int numeroDeLigne(std::string_view texte, std::size_t position) {
 Table selonLaGlibc(const Sorte_de_table& sorte, std::string_view texte) {
   Table table;
   table.colonnes.resize(sorte.champs.size());
-  table.lecture = fichier::Lecture::entiere;
+  table.chargement.lecture = fichier::Lecture::entiere;
   std::FILE* flux = fmemopen(const_cast<char*>(texte.data()), texte.size(), "r");
   if (flux == nullptr) banc::echec("fmemopen");
   std::size_t position = 0;
@@ -154,7 +154,7 @@ Table selonLaGlibc(const Sorte_de_table& sorte, std::string_view texte) {
       position = lu.suite;
     }
     if (champs.size() < sorte.champs.size() || table.lignes == TAILLE_MAX) {
-      table.lecture = fichier::Lecture::partielle;
+      table.chargement.lecture = fichier::Lecture::partielle;
       table.arret = numeroDeLigne(texte, debut);
       break;
     }
@@ -188,10 +188,11 @@ Table chargerEtComparer(const Sorte_de_table& sorte, std::string_view texte,
   Table chargee = sorte.charger();
   const Table attendue = selonLaGlibc(sorte, texte);
   banc::exiger(chargee.lignes >= 0 && chargee.lignes <= TAILLE_MAX, "plus de 100 lignes");
-  banc::exiger(chargee.lecture == attendue.lecture, "lu en entier ou non, autrement que fscanf");
+  banc::exiger(chargee.chargement.lecture == attendue.chargement.lecture,
+               "lu en entier ou non, autrement que fscanf");
   banc::exiger(chargee.lignes == attendue.lignes, "autant de lignes que fscanf");
   banc::exiger(memesValeurs(chargee, attendue), "les valeurs que lit fscanf");
-  if (attendue.lecture == fichier::Lecture::partielle) {
+  if (attendue.chargement.lecture == fichier::Lecture::partielle) {
     const std::string arret = "arrêt à la ligne " + std::to_string(attendue.arret) + ")";
     banc::exiger(sortie.erreur().find(arret) != std::string::npos, "la ligne de l'arrêt est dite");
   }
@@ -206,7 +207,7 @@ void essayer(const Sorte_de_table& sorte, std::string_view texte) {
   banc::exiger(sauve.has_value(), "le fichier est toujours là");
   const std::string seul = std::string(std::strrchr(sorte.chemin, '/') + 1) + " ";
   banc::exiger(banc::contenuDeDonnee() == seul, "aucun temporaire laissé");
-  if (chargee.lecture != fichier::Lecture::entiere) {
+  if (chargee.chargement.lecture != fichier::Lecture::entiere) {
     banc::exiger(!enregistree, "une sauvegarde refusée le dit");
     banc::exiger(*sauve == texte, "un fichier lu en partie n'est pas réécrit");
     return;
@@ -217,7 +218,8 @@ void essayer(const Sorte_de_table& sorte, std::string_view texte) {
   banc::exiger(*sauve == forme, "la sauvegarde a la forme du programme");
 
   const Table relue = chargerEtComparer(sorte, *sauve, sortie);
-  banc::exiger(relue.lecture == fichier::Lecture::entiere, "la sauvegarde se relit en entier");
+  banc::exiger(relue.chargement.lecture == fichier::Lecture::entiere,
+               "la sauvegarde se relit en entier");
   banc::exiger(sorte.sauvegarder(relue), "la seconde sauvegarde réussit");
   banc::exiger(banc::lireDonnee(sorte.chemin) == sauve, "la seconde sauvegarde ne change rien");
 }

@@ -1,6 +1,6 @@
 // Des sessions entières, dans le processus : le programme tel que le lance son
-// main, les octets pour saisie, sur de petits fichiers de données que
-// choisit le premier octet. Chaque session doit finir (libFuzzer -timeout),
+// main, les octets pour saisie, sur de petits fichiers de données que choisit
+// le premier octet. Chaque session doit finir (banc::veillerSurLaDuree),
 // laisser des fichiers qui se relisent en entier, ne jamais réécrire un
 // fichier lu en partie ; une visite ne change ni le catalogue, ni le mot de
 // passe, ni la ligne d'un autre client.
@@ -91,7 +91,7 @@ Donnees lireDonnees() {
 
 struct Registre {
   int lignes = 0;
-  fichier::Lecture lecture = fichier::Lecture::absente;
+  fichier::Chargement chargement;
   std::vector<int> num = std::vector<int>(TAILLE_MAX);
   std::vector<float> cagnotte = std::vector<float>(TAILLE_MAX);
   std::vector<int> etat = std::vector<int>(TAILLE_MAX);
@@ -99,7 +99,7 @@ struct Registre {
 
 Registre chargerRegistre() {
   Registre r;
-  r.lignes = charger_clients(r.num, r.cagnotte, r.etat, TAILLE_MAX, &r.lecture);
+  r.lignes = charger_clients(r.num, r.cagnotte, r.etat, TAILLE_MAX, r.chargement);
   return r;
 }
 
@@ -108,10 +108,10 @@ fichier::Lecture lectureDuCatalogue() {
   std::vector<float> poids(TAILLE_MAX);
   std::vector<float> volume(TAILLE_MAX);
   std::vector<float> prix(TAILLE_MAX);
-  fichier::Lecture lecture = fichier::Lecture::absente;
-  const int lignes = chargementArticles(ref, poids, volume, prix, TAILLE_MAX, &lecture);
+  fichier::Chargement chargement;
+  const int lignes = chargementArticles(ref, poids, volume, prix, TAILLE_MAX, chargement);
   banc::exiger(lignes <= TAILLE_MAX, "plus de 100 articles");
-  return lecture;
+  return chargement.lecture;
 }
 
 // Ce que les chargements du programme disent des fichiers posés, avant la session.
@@ -144,7 +144,7 @@ void verifierFichiers(const Donnees& avant, const Donnees& apres, const Lectures
   if (apres.clients != avant.clients) {
     banc::exiger(lectures.clients != fichier::Lecture::partielle,
                  "un registre lu en partie n'est pas réécrit");
-    banc::exiger(chargerRegistre().lecture == fichier::Lecture::entiere,
+    banc::exiger(chargerRegistre().chargement.lecture == fichier::Lecture::entiere,
                  "le registre réécrit se relit en entier");
   }
   if (apres.mdp != avant.mdp) {
@@ -176,10 +176,12 @@ std::string session(const Donnees& donnees, std::string_view saisie, bool verifi
   poser(FICHIER_ARTICLES, donnees.articles);
   poser(FICHIER_CLIENTS, donnees.clients);
   poser(FICHIER_MDP, donnees.mdp);
-  const Lectures lectures{lectureDuCatalogue(), chargerRegistre().lecture};
+  const Lectures lectures{lectureDuCatalogue(), chargerRegistre().chargement.lecture};
   const Registre registreAvant = chargerRegistre();
   std::string sortie;
   {
+    const banc::SignauxGardes signaux;
+    const banc::Chronometre chronometre;
     banc::SortieGardee gardee;
     const essai::EntreeMemoire entree(saisie);
     banc::exiger(lancerMagasin() == 0, "le programme rend 0");
@@ -250,6 +252,7 @@ void allerRetour(std::uint8_t options, std::string_view octets) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   banc::travaillerDansUnDossierNeuf();
+  banc::veillerSurLaDuree(10);
   return 0;
 }
 
