@@ -12,6 +12,10 @@ dossier_ordinaire := $(if $(filter ON,$(WERROR)),build-ci,build)
 # Graine d'une session au hasard à rejouer (make hasard-client GRAINE=N) ;
 # sans graine, les sessions sont explorées comme dans make test.
 GRAINE ?=
+# make fuzz : durée de recherche de chaque cible, en secondes, et processus
+# qui cherchent ensemble (la machine est partagée : 4 au plus).
+FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -27,8 +31,8 @@ construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&
 essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
-.PHONY: all help build run test test-normal test-paquet test-sanitizers test-clang \
-  hasard-client hasard-responsable lint package bench clean
+.PHONY: all help build run test test-normal test-paquet test-sanitizers test-clang test-fuzz \
+  fuzz hasard-client hasard-responsable lint package bench clean
 
 all: build
 
@@ -64,7 +68,7 @@ run: build/Makefile ## construit le programme et le lance sur les données de d�
 	fi
 	@cd demo && ../build/magasin
 
-test: test-normal test-paquet test-sanitizers ## tous les essais (WERROR=ON : avertissements en erreurs, dans build-ci/)
+test: test-normal test-paquet test-sanitizers test-fuzz ## tous les essais (WERROR=ON : avertissements en erreurs, dans build-ci/)
 
 # MAGASIN_WERROR redonné à chaque configuration : un build/ configuré autrefois
 # avec les avertissements en erreurs ne les garde pas.
@@ -94,6 +98,19 @@ test-clang: ## essais de la construction clang (build-clang/), valgrind compris
 	@cmake --preset clang -DBUILD_TESTING=ON >/dev/null
 	@$(call construire,clang)
 	@$(call essayer,clang)
+
+# Les cibles de libFuzzer (clang, build-fuzz/) : chaque corpus rejoué, puis un
+# nombre fixe d'entrées par cible à graine fixe, quelle que soit la machine.
+test-fuzz: ## cibles de libFuzzer (build-fuzz/) : corpus rejoués, recherche à graine fixe
+	@./outils/dependances.sh fuzz
+	@cmake --preset fuzz >/dev/null
+	@$(call construire,fuzz)
+	@$(call essayer,fuzz)
+
+# Chaque cible cherche FUZZ_SECONDS secondes, puis la couverture de src/.
+fuzz: ## chaque cible de libFuzzer cherche FUZZ_SECONDS secondes (60), puis sa couverture
+	@./outils/dependances.sh fuzz
+	@FUZZ_SECONDS='$(FUZZ_SECONDS)' FUZZ_WORKERS='$(FUZZ_WORKERS)' JOBS='$(JOBS)' ./outils/fuzz.sh
 
 # Une seule interface des sessions au hasard, qui n'existent que dans la
 # construction sanitizers : configurée et construite ici s'il le faut. La
@@ -133,4 +150,5 @@ bench: build ## mesure du démarrage et de deux longues sessions
 	@./outils/bench.sh
 
 clean: ## efface les constructions
-	rm -rf build build-debug build-ci build-clang build-sanitizers compile_commands.json
+	rm -rf build build-debug build-ci build-clang build-sanitizers build-fuzz build-fuzz-couverture \
+	  compile_commands.json

@@ -4,7 +4,7 @@
 # sur Debian, dit ce qui manque et pourquoi, l'installe depuis les paquets
 # Debian, puis vérifie de nouveau : ce qui reste introuvable après
 # l'installation arrête tout, en le disant.
-#   outils/dependances.sh [essais|paquet|clang|lint|bench]
+#   outils/dependances.sh [essais|paquet|clang|lint|bench|fuzz]
 set -euo pipefail
 
 besoin=${1:-}
@@ -14,6 +14,7 @@ case "$besoin" in
   clang) pour="la construction clang et ses essais" ;;
   lint) pour="le contrôle du code" ;;
   bench) pour="les mesures" ;;
+  fuzz) pour="les cibles de libFuzzer" ;;
   *) pour="la construction" ;;
 esac
 
@@ -46,6 +47,22 @@ EOF
   rm -rf "$sonde"
 }
 
+# libFuzzer est cherché comme le fera la construction : un programme lié par
+# clang++ -fsanitize=fuzzer.
+libfuzzer() {
+  command -v clang++ >/dev/null || return 0
+  local sonde
+  sonde=$(mktemp -d)
+  cat >"$sonde/cible.cpp" <<'EOF'
+#include <cstddef>
+#include <cstdint>
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
+EOF
+  clang++ -fsanitize=fuzzer,address,undefined "$sonde/cible.cpp" -o "$sonde/cible" >/dev/null 2>&1 ||
+    absent libclang-rt-14-dev "libFuzzer, par clang++ -fsanitize=fuzzer"
+  rm -rf "$sonde"
+}
+
 verifier() {
   manque=()
   introuvable=()
@@ -74,6 +91,12 @@ verifier() {
     lint)
       commande clang-tidy clang-tidy
       commande clang-format clang-format
+      ;;
+    fuzz)
+      commande clang++ clang
+      commande llvm-profdata llvm
+      commande llvm-cov llvm
+      libfuzzer
       ;;
     bench)
       commande hyperfine hyperfine

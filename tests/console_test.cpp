@@ -68,6 +68,10 @@ void PrintTo(const CasReel& cas, std::ostream* flux) { *flux << '"' << cas.tape 
 
 class LectureReel : public testing::TestWithParam<CasReel> {};
 
+// Plus de 1023 caractères : refusé, mais lu jusqu'au bout comme le lit "%f",
+// signe de l'exposant compris.
+const std::string kReelTropLong = "1" + std::string(1023, '0') + "e-5 x";
+
 TEST_P(LectureReel, CommeScanfSaufLesNonFinis) {
   const CasReel& cas = GetParam();
   Saisie saisie(cas.tape);
@@ -97,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Non finis : refusés comme un texte qui n'est pas un nombre.
                     CasReel{"nan x", false, 0, "x"}, CasReel{"inf x", false, 0, "x"},
                     CasReel{"-infinity x", false, 0, "x"}, CasReel{"1e39 x", false, 0, "x"},
-                    CasReel{"3.5e38 x", false, 0, "x"}, CasReel{"3.4e38 x", true, 3.4e38, "x"}));
+                    CasReel{"3.5e38 x", false, 0, "x"}, CasReel{"3.4e38 x", true, 3.4e38, "x"},
+                    CasReel{kReelTropLong.c_str(), false, 0, "x"}));
 
 // "%f" sur "n" suivi d'un retour à la ligne : le retour à la ligne reste, et le
 // vidage de ligne du refus ne mange pas la réponse suivante.
