@@ -1140,6 +1140,38 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   EXPECT_EQ(::lstat((racine + "/donnee/.mdp.txt.sauvegarde-magasin-Tube00").c_str(), &etat), 0);
 }
 
+
+// Des liens qui mènent dans donnee/ même, sous d'autres noms : le dossier est
+// le même, ses trois noms et ceux des cibles y sont nettoyés ensemble.
+TEST(TueEnPleineSession, LesTemporairesDesCiblesDansLeDossierMemeSontEffaces) {
+  const essai::DossierTemporaire dossier;
+  const std::string& racine = dossier.chemin();
+  essai::preparerDossier(
+      {.avant = {{"catalogue.txt", kDonnees.at("articles.txt")},
+                 {"registre.txt", kDonnees.at("client.txt")},
+                 {"secret.txt", kDonnees.at("mdp.txt")},
+                 {".catalogue.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".registre.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".secret.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".client.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".autre.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"}},
+       .preparer =
+           [](const std::string& donnee) {
+             EXPECT_EQ(::symlink("catalogue.txt", (donnee + "/articles.txt").c_str()), 0);
+             EXPECT_EQ(::symlink("registre.txt", (donnee + "/client.txt").c_str()), 0);
+             EXPECT_EQ(::symlink("secret.txt", (donnee + "/mdp.txt").c_str()), 0);
+           }},
+      racine);
+  const Resultat resultat = essai::lancer({.entree = "2\n", .dossier = racine});
+  EXPECT_EQ(resultat.statut, 0);
+  const Fichiers attendus = {
+      {".autre.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"},
+      {"catalogue.txt", kDonnees.at("articles.txt")},
+      {"registre.txt", kDonnees.at("client.txt")},
+      {"secret.txt", kDonnees.at("mdp.txt")},
+  };
+  essai::verifierFichiers(attendus, essai::lireDossier(racine + "/donnee").fichiers);
+}
 // --- Ce que le programme fait déjà et qu'aucun autre essai ne tient -------------
 
 const std::vector<Cas> kEpingles = {
