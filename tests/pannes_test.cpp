@@ -1140,7 +1140,6 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   EXPECT_EQ(::lstat((racine + "/donnee/.mdp.txt.sauvegarde-magasin-Tube00").c_str(), &etat), 0);
 }
 
-
 // Des liens qui mènent dans donnee/ même, sous d'autres noms : le dossier est
 // le même, ses trois noms et ceux des cibles y sont nettoyés ensemble.
 TEST(TueEnPleineSession, LesTemporairesDesCiblesDansLeDossierMemeSontEffaces) {
