@@ -153,8 +153,7 @@ void viderLigne() {
 
 SaisieMasquee::SaisieMasquee()
     // Une source qui n'est pas le descripteur 0 n'a pas de terminal à masquer.
-    : masquee_(dynamic_cast<SourceSysteme*>(sourceCourante) != nullptr &&
-               signaux::masquerEcho()) {
+    : masquee_(dynamic_cast<SourceSysteme*>(sourceCourante) != nullptr && signaux::masquerEcho()) {
   entree.masquee = masquee_;
   entree.lueMasquee = false;
 }
