@@ -972,7 +972,7 @@ TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
   for (int seconde = 0; seconde < 5; ++seconde) {
     const std::time_t date = maintenant + seconde;
     std::tm tm{};
-    ASSERT_NE(::localtime_r(&date, &tm), nullptr);
+    ASSERT_NE(::gmtime_r(&date, &tm), nullptr);
     char nom[64];
     ASSERT_GT(std::strftime(nom, sizeof nom, "client.txt.conflit-%Y%m%d-%H%M%S", &tm), 0u);
     plantees[nom] = "ancienne copie\n";
@@ -989,6 +989,42 @@ TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
   EXPECT_TRUE(nouvelles.begin()->first.ends_with("-2")) << nouvelles.begin()->first;
   EXPECT_EQ(nouvelles.begin()->second, "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
   for (const auto& [nom, contenu] : plantees) EXPECT_EQ(resultat.apres.at(nom), contenu) << nom;
+}
+
+// La date du nom est en temps universel, quel que soit TZ : le programme ne
+// lit rien de son environnement (l'heure locale de la bibliothèque C lirait TZ).
+TEST(ChangeDAilleurs, LaDateDeLaCopieNeDependPasDeTZ) {
+  const char* avant = std::getenv("TZ");
+  const std::optional<std::string> ancien =
+      avant == nullptr ? std::nullopt : std::optional<std::string>(avant);
+  // Neuf heures d'avance, sans fichier de fuseau : toute heure locale s'en verrait.
+  ASSERT_EQ(::setenv("TZ", "JST-9", 1), 0);
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+  const bool prete = session.attendre({essai::kVousChoisissez});
+  ajouterA(dossier.chemin() + "/donnee/client.txt", "9 1.00 0\n");
+  const std::time_t debut = std::time(nullptr);
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  const std::time_t fin = std::time(nullptr);
+  if (ancien) {
+    (void)::setenv("TZ", ancien->c_str(), 1);
+  } else {
+    (void)::unsetenv("TZ");
+  }
+  ASSERT_TRUE(prete);
+  std::vector<std::string> possibles;
+  for (std::time_t t = debut; t <= fin; ++t) {
+    std::tm tm{};
+    ASSERT_NE(::gmtime_r(&t, &tm), nullptr);
+    char nom[64];
+    ASSERT_GT(std::strftime(nom, sizeof nom, "client.txt.conflit-%Y%m%d-%H%M%S", &tm), 0u);
+    possibles.emplace_back(nom);
+  }
+  const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+  EXPECT_NE(std::find(possibles.begin(), possibles.end(), copie), possibles.end())
+      << copie << " au lieu de " << possibles.front();
 }
 
 // Un fichier que l'utilisateur ne peut pas écrire n'est pas remplacé, même à
@@ -1140,6 +1176,37 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   EXPECT_EQ(::lstat((racine + "/donnee/.mdp.txt.sauvegarde-magasin-Tube00").c_str(), &etat), 0);
 }
 
+// Des liens qui mènent dans donnee/ même, sous d'autres noms : le dossier est
+// le même, ses trois noms et ceux des cibles y sont nettoyés ensemble.
+TEST(TueEnPleineSession, LesTemporairesDesCiblesDansLeDossierMemeSontEffaces) {
+  const essai::DossierTemporaire dossier;
+  const std::string& racine = dossier.chemin();
+  essai::preparerDossier(
+      {.avant = {{"catalogue.txt", kDonnees.at("articles.txt")},
+                 {"registre.txt", kDonnees.at("client.txt")},
+                 {"secret.txt", kDonnees.at("mdp.txt")},
+                 {".catalogue.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".registre.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".secret.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".client.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {".autre.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"}},
+       .preparer =
+           [](const std::string& donnee) {
+             EXPECT_EQ(::symlink("catalogue.txt", (donnee + "/articles.txt").c_str()), 0);
+             EXPECT_EQ(::symlink("registre.txt", (donnee + "/client.txt").c_str()), 0);
+             EXPECT_EQ(::symlink("secret.txt", (donnee + "/mdp.txt").c_str()), 0);
+           }},
+      racine);
+  const Resultat resultat = essai::lancer({.entree = "2\n", .dossier = racine});
+  EXPECT_EQ(resultat.statut, 0);
+  const Fichiers attendus = {
+      {".autre.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"},
+      {"catalogue.txt", kDonnees.at("articles.txt")},
+      {"registre.txt", kDonnees.at("client.txt")},
+      {"secret.txt", kDonnees.at("mdp.txt")},
+  };
+  essai::verifierFichiers(attendus, essai::lireDossier(racine + "/donnee").fichiers);
+}
 // --- Ce que le programme fait déjà et qu'aucun autre essai ne tient -------------
 
 const std::vector<Cas> kEpingles = {

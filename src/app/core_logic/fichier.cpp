@@ -6,9 +6,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace fichier {
 namespace {
@@ -54,15 +55,21 @@ int synchroniserDossier(const char* chemin) {
 }
 
 // Le nom d'une copie en conflit : la date dit de quelle session elle vient,
-// un numéro la distingue d'une autre de la même seconde.
+// un numéro la distingue d'une autre de la même seconde. En temps universel,
+// compté ici : l'heure locale de la bibliothèque C lirait TZ, et le programme
+// ne lit rien de son environnement.
 bool nommerCopie(const char* cible, int essai, char (&copie)[kChemin]) {
-  const std::time_t maintenant = std::time(nullptr);
-  std::tm date{};
+  using namespace std::chrono;
+  const auto maintenant = floor<seconds>(system_clock::now());
+  const auto jour = floor<days>(maintenant);
+  const year_month_day date{jour};
+  const hh_mm_ss heure{maintenant - jour};
   char horodatage[32];
-  if (::localtime_r(&maintenant, &date) == nullptr ||
-      std::strftime(horodatage, sizeof horodatage, "%Y%m%d-%H%M%S", &date) == 0) {
-    std::strcpy(horodatage, "00000000-000000");
-  }
+  (void)std::snprintf(horodatage, sizeof horodatage, "%04d%02u%02u-%02d%02d%02d",
+                      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                      static_cast<unsigned>(date.day()), static_cast<int>(heure.hours().count()),
+                      static_cast<int>(heure.minutes().count()),
+                      static_cast<int>(heure.seconds().count()));
   const int ecrits =
       essai == 0
           ? std::snprintf(copie, sizeof copie, "%s.conflit-%s", cible, horodatage)

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <span>
 #include <tuple>
-#include <utility>
-#include <vector>
 
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/fichier.hpp"
@@ -23,25 +23,50 @@ namespace verrou {
 namespace {
 
 // Les fichiers de donnee/, dont une sauvegarde tuée en chemin a pu laisser un temporaire.
-constexpr const char* kFichiers[] = {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP};
+constexpr std::array kFichiers = {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP};
+
+// Un nom d'entrée de dossier, sans son chemin : readdir n'en rend pas de plus long.
+using Nom = std::array<char, NAME_MAX + 1>;
 
 // Un dossier à verrouiller, et les noms des fichiers de données qu'il tient.
 struct Dossier {
   int descripteur = -1;
   dev_t peripherique = 0;
   ino_t inoeud = 0;
-  std::string chemin;
-  std::vector<std::string> fichiers;
+  std::array<char, fichier::kChemin> chemin{};
+  // Ses trois noms, et ceux des cibles de liens qui y mènent.
+  std::array<Nom, 2 * kFichiers.size()> fichiers{};
+  std::size_t nbFichiers = 0;
+
+  // Un nom trop long pour une entrée de dossier ne peut pas avoir de temporaire.
+  void retenir(const char* nom) {
+    const std::size_t longueur = std::strlen(nom);
+    if (longueur >= Nom{}.size()) return;
+    const auto retenus = std::span(fichiers).first(nbFichiers);
+    if (std::any_of(retenus.begin(), retenus.end(),
+                    [nom](const Nom& f) { return std::strcmp(f.data(), nom) == 0; })) {
+      return;
+    }
+    std::memcpy(fichiers[nbFichiers++].data(), nom, longueur + 1);
+  }
 };
+
+// Le dossier donné et les vrais dossiers des cibles des trois fichiers.
+using Dossiers = std::array<Dossier, 1 + kFichiers.size()>;
+
+void copier(std::array<char, fichier::kChemin>& vers, const char* texte) {
+  (void)std::snprintf(vers.data(), vers.size(), "%s", texte);
+}
 
 const char* nomSansDossier(const char* chemin) {
   const char* barre = std::strrchr(chemin, '/');
   return barre == nullptr ? chemin : barre + 1;
 }
 
-bool estTemporaire(const char* nom, const std::vector<std::string>& fichiers) {
-  return std::any_of(fichiers.begin(), fichiers.end(), [nom](const std::string& fichier) {
-    return fichier::estTemporaireDe(nom, fichier.c_str());
+bool estTemporaire(const char* nom, const Dossier& dossier) {
+  const auto retenus = std::span(dossier.fichiers).first(dossier.nbFichiers);
+  return std::any_of(retenus.begin(), retenus.end(), [nom](const Nom& fichier) {
+    return fichier::estTemporaireDe(nom, fichier.data());
   });
 }
 
@@ -56,7 +81,7 @@ void effacerTemporaires(const Dossier& dossier) {
     return;
   }
   while (const dirent* entree = ::readdir(flux)) {
-    if (!estTemporaire(entree->d_name, dossier.fichiers)) continue;
+    if (!estTemporaire(entree->d_name, dossier)) continue;
     struct stat etat {};
     if (::fstatat(dossier.descripteur, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid()) {
@@ -68,7 +93,7 @@ void effacerTemporaires(const Dossier& dossier) {
 
 // Ouvre le dossier ; 0, ENOENT s'il n'existe pas, ou l'erreur qui l'empêche.
 int ouvrir(const char* chemin, Dossier& dossier) {
-  dossier.chemin = chemin;
+  copier(dossier.chemin, chemin);
   dossier.descripteur = ::open(chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dossier.descripteur < 0) return errno;
   struct stat etat {};
@@ -80,43 +105,54 @@ int ouvrir(const char* chemin, Dossier& dossier) {
 
 // Le vrai dossier d'un fichier de données qui est un lien symbolique, et le
 // nom de sa cible ; faux si le fichier n'est pas un lien.
-bool dossierDeLaCible(const char* chemin, std::string& dossier, std::string& nom) {
+bool dossierDeLaCible(const char* chemin, std::array<char, fichier::kChemin>& dossier,
+                      std::array<char, fichier::kChemin>& nom) {
   struct stat etat {};
   if (::lstat(chemin, &etat) != 0 || !S_ISLNK(etat.st_mode)) return false;
   char cible[fichier::kChemin];
   int erreur = 0;
   if (!fichier::suivreLiens(chemin, cible, erreur)) return false;
-  nom = nomSansDossier(cible);
-  dossier.assign(cible, static_cast<std::size_t>(nomSansDossier(cible) - cible));
-  if (dossier.empty()) dossier = ".";
+  const char* sansDossier = nomSansDossier(cible);
+  copier(nom, sansDossier);
+  const auto longueur = static_cast<std::size_t>(sansDossier - cible);
+  if (longueur == 0) {
+    copier(dossier, ".");
+  } else {
+    std::memcpy(dossier.data(), cible, longueur);
+    dossier[longueur] = '\0';
+  }
   return true;
+}
+
+bool memeDossier(const Dossier& a, const Dossier& b) {
+  return a.peripherique == b.peripherique && a.inoeud == b.inoeud;
 }
 
 // Le dossier lui-même, puis le vrai dossier de chaque fichier qui est un lien,
 // chacun une fois (par périphérique et inœud). 0, ou l'erreur qui empêche
 // d'en ouvrir un, dont `enCause` reçoit le chemin.
-int rassembler(std::vector<Dossier>& dossiers, std::string& enCause) {
+int rassembler(Dossiers& dossiers, std::size_t& nombre, char (&enCause)[fichier::kChemin]) {
   for (const char* donnee : kFichiers) {
-    std::string chemin;
-    std::string nom;
+    std::array<char, fichier::kChemin> chemin;  // écrit avant d'être lu
+    std::array<char, fichier::kChemin> nom;     // de même
     if (!dossierDeLaCible(donnee, chemin, nom)) continue;
-    Dossier cible;
-    const int erreur = ouvrir(chemin.c_str(), cible);
+    Dossier& cible = dossiers[nombre];
+    const int erreur = ouvrir(chemin.data(), cible);
     if (erreur == ENOENT) continue;  // lien vers nulle part : la sauvegarde le dira
     if (erreur != 0) {
-      enCause = chemin;
+      ++nombre;  // son descripteur, s'il en a un, sera fermé avec les autres
+      (void)std::snprintf(enCause, sizeof enCause, "%s", chemin.data());
       return erreur;
     }
-    auto meme = std::find_if(dossiers.begin(), dossiers.end(), [&cible](const Dossier& d) {
-      return d.peripherique == cible.peripherique && d.inoeud == cible.inoeud;
-    });
-    if (meme == dossiers.end()) {
-      meme = dossiers.insert(dossiers.end(), std::move(cible));
+    const auto vus = std::span(dossiers).first(nombre);
+    const auto meme = std::find_if(vus.begin(), vus.end(),
+                                   [&cible](const Dossier& d) { return memeDossier(d, cible); });
+    if (meme == vus.end()) {
+      dossiers[nombre++].retenir(nom.data());
     } else {
       (void)::close(cible.descripteur);
-    }
-    if (std::find(meme->fichiers.begin(), meme->fichiers.end(), nom) == meme->fichiers.end()) {
-      meme->fichiers.push_back(nom);
+      cible = Dossier{};
+      meme->retenir(nom.data());
     }
   }
   return 0;
@@ -124,7 +160,7 @@ int rassembler(std::vector<Dossier>& dossiers, std::string& enCause) {
 
 // Sans attendre, dans un ordre fixe pour toutes les sessions. 0,
 // EWOULDBLOCK si une autre session en tient un, ou l'erreur du verrou.
-int verrouiller(std::vector<Dossier>& dossiers, std::string& enCause) {
+int verrouiller(std::span<Dossier> dossiers, char (&enCause)[fichier::kChemin]) {
   std::sort(dossiers.begin(), dossiers.end(), [](const Dossier& a, const Dossier& b) {
     return std::tie(a.peripherique, a.inoeud) < std::tie(b.peripherique, b.inoeud);
   });
@@ -134,8 +170,9 @@ int verrouiller(std::vector<Dossier>& dossiers, std::string& enCause) {
       pris = ::flock(dossier.descripteur, LOCK_EX | LOCK_NB);
     } while (pris != 0 && errno == EINTR);
     if (pris != 0) {
-      enCause = dossier.chemin;
-      return errno;
+      const int erreur = errno;
+      (void)std::snprintf(enCause, sizeof enCause, "%s", dossier.chemin.data());
+      return erreur;
     }
   }
   return 0;
@@ -144,26 +181,26 @@ int verrouiller(std::vector<Dossier>& dossiers, std::string& enCause) {
 }  // namespace
 
 Session::Session(const char* chemin) {
-  std::vector<Dossier> dossiers(1);
-  std::string enCause = std::string(chemin) + "/";
+  Dossiers dossiers{};
+  std::size_t nombre = 1;
+  (void)std::snprintf(enCause_, sizeof enCause_, "%s/", chemin);
   int erreur = ouvrir(chemin, dossiers[0]);
   // Sans dossier, il n'y a rien à garder.
   if (erreur == ENOENT) return;
-  dossiers[0].chemin = enCause;
-  for (const char* donnee : kFichiers) dossiers[0].fichiers.emplace_back(nomSansDossier(donnee));
-  if (erreur == 0) erreur = rassembler(dossiers, enCause);
-  if (erreur == 0) erreur = verrouiller(dossiers, enCause);
+  copier(dossiers[0].chemin, enCause_);
+  for (const char* donnee : kFichiers) dossiers[0].retenir(nomSansDossier(donnee));
+  if (erreur == 0) erreur = rassembler(dossiers, nombre, enCause_);
+  if (erreur == 0) erreur = verrouiller(std::span(dossiers).first(nombre), enCause_);
   if (erreur != 0) {
     etat_ = erreur == EWOULDBLOCK ? Etat::occupee : Etat::impossible;
     erreur_ = erreur;
-    (void)std::snprintf(enCause_, sizeof enCause_, "%s", enCause.c_str());
-    for (const Dossier& dossier : dossiers) {
+    for (const Dossier& dossier : std::span(dossiers).first(nombre)) {
       if (dossier.descripteur >= 0) (void)::close(dossier.descripteur);
     }
     return;
   }
   etat_ = Etat::tenue;
-  for (std::size_t i = 0; i < dossiers.size(); ++i) {
+  for (std::size_t i = 0; i < nombre; ++i) {
     effacerTemporaires(dossiers[i]);
     descripteurs_[i] = dossiers[i].descripteur;
   }
