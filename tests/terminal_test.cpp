@@ -141,6 +141,38 @@ TEST(Terminal, CtrlCOuCtrlAntislashEnregistreCommeQuitter) {
   }
 }
 
+// Pendant une session sur un terminal, un autre programme ajoute un client au
+// registre : en quittant, le registre garde cet ajout, et ce que la session y
+// avait changé (le client 5) reste à côté, dans une copie qui le dit.
+TEST(Terminal, UnRegistreChangeDAilleursEnCoursDeSessionNEstPasEcrase) {
+  Terminal terminal(kDonnees);
+  ASSERT_TRUE(terminal.jusquAuMotDePasse());
+  ASSERT_TRUE(terminal.taper("magasin\n"));
+  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+  ASSERT_TRUE(terminal.taper("8\n"));
+  ASSERT_TRUE(terminal.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
+  ASSERT_TRUE(terminal.taper("5\n"));
+  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+  const std::string autre = "1 12.40 0\n77 1.00 0\n";
+  essai::ecrireFichier(terminal.donnee() + "/client.txt", autre);
+  const std::size_t avant = terminal.position();
+  ASSERT_TRUE(terminal.taper("12\n"));
+  ASSERT_TRUE(terminal.attendre("Sauvegarde des articles effectuée.\n" + essai::kAuRevoir, false));
+  EXPECT_EQ(terminal.attendreLaFin(), 0);
+  EXPECT_NE(terminal.ecranDepuis(avant).find(
+                "\033[31mERREUR : donnee/client.txt a été changé par un autre programme pendant "
+                "la session : il n'est pas réécrit, les changements du registre des clients sont "
+                "gardés dans donnee/client.txt.conflit-"),
+            std::string::npos)
+      << essai::visible(terminal.ecranDepuis(avant));
+  EXPECT_EQ(terminal.fichier("client.txt"), autre);
+  std::vector<std::string> copies;
+  for (const auto& [nom, contenu] : essai::lireDossier(terminal.donnee()).fichiers) {
+    if (nom.starts_with("client.txt.conflit-")) copies.push_back(contenu);
+  }
+  EXPECT_EQ(copies, std::vector<std::string>{"1 12.40 0\n5 0.00 0\n"});
+}
+
 // L'écho du terminal tel que le voulu, dans le temps permis : après fg, le
 // programme le coupe de nouveau dès qu'il reprend.
 ::testing::AssertionResult attendreEcho(const Terminal& terminal, bool voulu) {

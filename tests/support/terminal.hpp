@@ -58,6 +58,8 @@ class Terminal {
 
   // Contenu de donnee/<nom>, ou "<absent>".
   std::string fichier(const std::string& nom) const;
+  // Le dossier donnee/ de la session, où un autre programme peut écrire.
+  std::string donnee() const { return dossier_.chemin() + "/donnee"; }
   // Ce que le programme a écrit dans le fichier de sa sortie standard.
   std::string sortieEcrite() const;
 
