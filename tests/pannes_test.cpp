@@ -253,6 +253,20 @@ TEST(DeuxSessions, LaSecondeSeRetireSansRienToucher) {
 
 // --- Un signal finit la session comme la fin de l'entrée ------------------------
 
+// Le signal `numero`, envoyé quand la sortie montre `affiche`, donne ce que
+// donne la fin de l'entrée au même point (`fin`) : mêmes écrans, mêmes fichiers.
+void verifierCommeLaFin(const std::string& entree, const std::string& affiche, int numero,
+                        const Resultat& fin, const std::string& quoi) {
+  const Resultat r = essai::lancer(
+      {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{numero, {affiche}}});
+  EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
+  EXPECT_EQ(r.signal, 0) << quoi;
+  EXPECT_EQ(r.statut, 0) << quoi;
+  EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie)) << quoi;
+  EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur)) << quoi;
+  essai::verifierDonnee(fin.apres, r);
+}
+
 // Chaque signal, à chaque sorte d'attente, doit donner exactement ce que donne
 // la fin de l'entrée au même point : mêmes écrans, mêmes fichiers.
 TEST(Signal, FinitLaSessionCommeLaFinDeLEntree) {
@@ -278,16 +292,8 @@ TEST(Signal, FinitLaSessionCommeLaFinDeLEntree) {
   for (const auto& [attente, entree, affiche] : attentes) {
     const Resultat fin = essai::lancer({.entree = entree, .avant = kDonnees});
     for (const int numero : {SIGHUP, SIGINT, SIGTERM}) {
-      const Resultat r = essai::lancer({.entree = entree,
-                                        .avant = kDonnees,
-                                        .interrompre = essai::Interruption{numero, {affiche}}});
-      const std::string quoi = std::string(attente) + ", signal " + std::to_string(numero);
-      EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
-      EXPECT_EQ(r.signal, 0) << quoi;
-      EXPECT_EQ(r.statut, 0) << quoi;
-      EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie)) << quoi;
-      EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur)) << quoi;
-      essai::verifierDonnee(fin.apres, r);
+      verifierCommeLaFin(entree, affiche, numero, fin,
+                         std::string(attente) + ", signal " + std::to_string(numero));
     }
   }
 }
@@ -342,16 +348,8 @@ TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
     const Resultat fin = essai::lancer({.entree = entree, .avant = kDonnees});
     ASSERT_TRUE(fin.sortie.ends_with(kAuRevoir)) << essai::visible(fin.sortie);
     for (const int numero : signaux) {
-      const Resultat r = essai::lancer({.entree = entree,
-                                        .avant = kDonnees,
-                                        .interrompre = essai::Interruption{numero, {affiche}}});
-      const std::string quoi = std::string(entree) + ", " + ::strsignal(numero);
-      EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
-      EXPECT_EQ(r.signal, 0) << quoi;
-      EXPECT_EQ(r.statut, 0) << quoi;
-      EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie)) << quoi;
-      EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur)) << quoi;
-      essai::verifierDonnee(fin.apres, r);
+      verifierCommeLaFin(entree, affiche, numero, fin,
+                         std::string(entree) + ", " + ::strsignal(numero));
     }
   }
 }

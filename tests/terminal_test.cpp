@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,18 +118,31 @@ TEST(Terminal, UnSignalAuMotDePasseRendLEcho) {
   }
 }
 
+// Le responsable se connecte et ajoute le client 5 ; le menu attend ensuite.
+::testing::AssertionResult connecterEtAjouterLeClient5(Terminal& terminal) {
+  // Dans l'ordre, et pas plus loin qu'une étape manquée : chacune attend sinon
+  // tout le temps permis.
+  const std::function<::testing::AssertionResult()> etapes[] = {
+      [&] { return terminal.jusquAuMotDePasse(); },
+      [&] { return terminal.taper("magasin\n"); },
+      [&] { return terminal.attendre(essai::kVousChoisissez); },
+      [&] { return terminal.taper("8\n"); },
+      [&] { return terminal.attendre("\t Veuillez entrer le numéro du nouveau client\n"); },
+      [&] { return terminal.taper("5\n"); },
+      [&] { return terminal.attendre(essai::kVousChoisissez); },
+  };
+  for (const auto& etape : etapes) {
+    if (::testing::AssertionResult fait = etape(); !fait) return fait;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Ctrl-C ou Ctrl-\\ tapé au clavier, pendant la saisie masquée d'un nouveau mot
 // de passe : l'écho revient, et la session enregistre ce que quitter enregistre.
 TEST(Terminal, CtrlCOuCtrlAntislashEnregistreCommeQuitter) {
   for (const char* touche : {"\x03", "\x1c"}) {
     Terminal terminal(kDonnees);
-    ASSERT_TRUE(terminal.jusquAuMotDePasse());
-    ASSERT_TRUE(terminal.taper("magasin\n"));
-    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
-    ASSERT_TRUE(terminal.taper("8\n"));
-    ASSERT_TRUE(terminal.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
-    ASSERT_TRUE(terminal.taper("5\n"));
-    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+    ASSERT_TRUE(connecterEtAjouterLeClient5(terminal));
     ASSERT_TRUE(terminal.taper("11\n0\n"));
     ASSERT_TRUE(terminal.attendre("SEULEMENT DES LETTRES\n\t"));
     EXPECT_FALSE(terminal.echo());
@@ -146,13 +160,7 @@ TEST(Terminal, CtrlCOuCtrlAntislashEnregistreCommeQuitter) {
 // avait changé (le client 5) reste à côté, dans une copie qui le dit.
 TEST(Terminal, UnRegistreChangeDAilleursEnCoursDeSessionNEstPasEcrase) {
   Terminal terminal(kDonnees);
-  ASSERT_TRUE(terminal.jusquAuMotDePasse());
-  ASSERT_TRUE(terminal.taper("magasin\n"));
-  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
-  ASSERT_TRUE(terminal.taper("8\n"));
-  ASSERT_TRUE(terminal.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
-  ASSERT_TRUE(terminal.taper("5\n"));
-  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+  ASSERT_TRUE(connecterEtAjouterLeClient5(terminal));
   const std::string autre = "1 12.40 0\n77 1.00 0\n";
   essai::ecrireFichier(terminal.donnee() + "/client.txt", autre);
   const std::size_t avant = terminal.position();
