@@ -335,6 +335,10 @@ Issue Remplacement::installerSiInchange(const Chargement& lu) {
   if (!present || !S_ISREG(etat.st_mode) || lu.lecture != Lecture::entiere) {
     return installerEnRelisant(lu);
   }
+  // Relu d'abord : un changement déjà fait ne passe pas par l'échange, dont le
+  // retour laisserait un instant le fichier de l'autre programme sous le nom
+  // d'un temporaire, que le démarrage suivant effacerait après un arrêt brutal.
+  if (changeDepuis(cible_, lu)) return Issue::conflit;
   const int erreur = renommer(temporaire_, cible_, RENAME_EXCHANGE);
   if (erreur == ENOENT) return Issue::conflit;  // effacé juste avant l'échange
   if (sansOptionsDeRenommage(erreur)) return installerEnRelisant(lu);
