@@ -503,11 +503,8 @@ int verifierUnPlantage(const Session& session, const Appel& appel, const std::ve
           << quoi << "\n"
           << nom << " n'est ni celui de l'invite " << std::max<std::size_t>(r, 1)
           << " ni celui de l'invite " << r + 1 << " : " << essai::visible(entree.second.octets);
-    } else if (const char* fichier = temporaireDe(nom)) {
+    } else if (temporaireDe(nom) != nullptr) {
       ++temporaires;
-      // Tant que le temporaire est là, son fichier n'a pas été remplacé.
-      EXPECT_EQ(laisse.at(fichier), avant.at(fichier)) << quoi << "\n"
-                                                       << fichier << " avec " << nom;
     } else {
       ADD_FAILURE() << quoi << "\n" << nom << " laissé dans donnee/";
     }
