@@ -394,10 +394,10 @@ struct Trace {
   essai::Resultat resultat;
 };
 
-Trace tracer(const Session& session, const std::string& appels) {
+Trace tracer(const Session& session, const std::string& appels, const Fichiers& avant) {
   const essai::DossierTemporaire dossier;
   const std::string chemin = dossier.chemin() + "/trace";
-  essai::Lancement lancement{.avant = exemple()};
+  essai::Lancement lancement{.avant = avant};
   essai::preparerDossier(lancement, dossier.chemin());
   Trace trace;
   {
@@ -519,7 +519,7 @@ int verifierUnPlantage(const Session& session, const Appel& appel, const std::ve
 TEST_P(PlantageDansUnPointDeSauvegarde, ChaqueFichierResteEntierEtLeTemporaireSEfface) {
   const auto& [session, genre] = GetParam();
   const std::vector<Etat> etats = etatsAuxInvites(*session);
-  const Trace trace = tracer(*session, std::string("write,fsync,") + kRenommages);
+  const Trace trace = tracer(*session, std::string("write,fsync,") + kRenommages, exemple());
   ASSERT_EQ(trace.resultat.statut, 0);
   verifierLesRemplacements(*session, etats, trace);
   int tues = 0;
@@ -752,8 +752,10 @@ std::string synchronise(const Appel& appel) {
   return appel.objet.ends_with("/donnee>") ? "donnee/" : appel.objet;
 }
 
-// Une attente où rien n'a changé depuis la précédente n'écrit ni ne
-// synchronise rien : seul le point qui suit un changement fait ses deux fsync.
+// Une attente n'écrit et ne synchronise que ce qui diffère de ce que le
+// fichier tient : rien quand rien n'a changé depuis la précédente, rien
+// pendant l'accueil d'une visite. Un fichier que la fin de la session créerait
+// ou remettrait dans la forme du programme compte comme un changement.
 TEST(PointDeSauvegarde, UneAttenteOuRienNAChangeNeSynchroniseRien) {
   const Session responsable = {"responsable",
                                {
@@ -773,7 +775,8 @@ TEST(PointDeSauvegarde, UneAttenteOuRienNAChangeNeSynchroniseRien) {
                           {
                               {kInterface, "2"},
                               {essai::kInviteNumeroClient, "1"},
-                              {essai::kQuestionBudget, "0"},
+                              {essai::kQuestionBudget, "1"},
+                              {essai::kInviteBudget, "30"},
                               {essai::kInviteVolume, "10"},
                               {essai::kInviteCharge, "10"},
                               {kMenu, "1"},
@@ -781,24 +784,39 @@ TEST(PointDeSauvegarde, UneAttenteOuRienNAChangeNeSynchroniseRien) {
                               {kMenu, "9"},
                               {essai::kQuestionCagnotte, "0"},
                           }};
+  Fichiers sansCatalogue = exemple();
+  sansCatalogue.erase("articles.txt");
+  Fichiers registreALaMain = exemple();
+  registreALaMain["client.txt"] = "1 12.4 0\n2 0 0\n3 57.25 1\n";
   const struct {
+    const char* quoi;
     const Session& session;
+    Fichiers avant;
     // Les fsync faits aux attentes : « lectures faites avant lui : ce qu'il synchronise ».
     std::vector<std::string> synchronises;
   } cas[] = {
-      {responsable, {"8 : temporaire de client.txt", "8 : donnee/"}},
-      {visite, {}},
+      {"un client ajouté", responsable, exemple(), {"8 : temporaire de client.txt", "8 : donnee/"}},
+      {"un catalogue absent, créé au premier menu",
+       responsable,
+       sansCatalogue,
+       {"2 : temporaire de articles.txt", "2 : donnee/", "8 : temporaire de client.txt",
+        "8 : donnee/"}},
+      {"une visite sans achat", visite, exemple(), {}},
+      {"un registre écrit à la main, remis en forme au premier menu",
+       visite,
+       registreALaMain,
+       {"6 : temporaire de client.txt", "6 : donnee/"}},
   };
-  for (const auto& [session, synchronises] : cas) {
-    const Trace trace = tracer(session, "fsync");
-    EXPECT_EQ(trace.resultat.statut, 0) << session.nom;
-    EXPECT_TRUE(trace.resultat.sortie.ends_with(essai::kAuRevoir)) << session.nom;
+  for (const auto& [quoi, session, avant, synchronises] : cas) {
+    const Trace trace = tracer(session, "fsync", avant);
+    EXPECT_EQ(trace.resultat.statut, 0) << quoi;
+    EXPECT_TRUE(trace.resultat.sortie.ends_with(essai::kAuRevoir)) << quoi;
     std::vector<std::string> obtenus;
     for (const Appel& appel : trace.appels) {
       if (appel.nom == "fsync" && appel.lectures < trace.lectures) {
         obtenus.push_back(std::to_string(appel.lectures) + " : " + synchronise(appel));
       }
     }
-    EXPECT_EQ(obtenus, synchronises) << session.nom;
+    EXPECT_EQ(obtenus, synchronises) << quoi;
   }
 }
