@@ -820,3 +820,69 @@ TEST(PointDeSauvegarde, UneAttenteOuRienNAChangeNeSynchroniseRien) {
     EXPECT_EQ(obtenus, synchronises) << quoi;
   }
 }
+
+// --- Un plantage dans un point de sauvegarde qui trouve un conflit ---------------
+
+// Le responsable ajoute le client 4, écrit au menu ; un autre programme
+// ajoute le client 9 au registre ; le responsable ajoute le client 5, et le
+// point de sauvegarde qui suit trouve le registre changé. Rend la fin de la
+// session (tuée peut-être en chemin) ; le registre d'ailleurs est `dAilleurs`.
+essai::Resultat sessionEnConflit(const Magasin& magasin, const std::string& options,
+                                 const std::string& dAilleurs) {
+  const SousStrace strace(options);
+  essai::Execution execution({.entree = "1\nmagasin\n"}, magasin.dossier.chemin());
+  if (execution.attendre({kMenu}) && taperPuisAttendre(execution, "8\n4\n", kMenu)) {
+    essai::ecrireFichier(magasin.donnee() + "/client.txt", dAilleurs);
+    if (taperPuisAttendre(execution, "8\n5\n", kMenu)) execution.ajouterEntree("12\n");
+  }
+  execution.fermerEntree();
+  return execution.recolter();
+}
+
+// Tué à chaque write, fsync et renommage du point de sauvegarde en conflit :
+// le registre changé d'ailleurs reste tel quel, jamais remplacé même un
+// instant, et le lancement suivant ne laisse que lui et, si elle a été faite,
+// la copie entière de la session.
+TEST(PlantageEnConflit, LeRegistreChangeDAilleursResteTelQuel) {
+  const std::string avec4 = exemple().at("client.txt") + "4 0.00 0\n";
+  const std::string dAilleurs = avec4 + "9 1.00 0\n";
+  Trace trace;
+  {
+    const Magasin magasin;
+    const std::string chemin = magasin.dossier.chemin() + "/trace";
+    trace.resultat = sessionEnConflit(
+        magasin, "-y -o " + chemin + " -e trace=read,write,fsync," + kRenommages, dAilleurs);
+    trace.appels = lireTrace(chemin);
+    for (const Appel& appel : trace.appels) {
+      if (appel.nom == "read" && appel.objet.starts_with("0<")) ++trace.lectures;
+    }
+    ASSERT_EQ(trace.resultat.statut, 0);
+    ASSERT_EQ(magasin.fichier("client.txt"), dAilleurs);
+  }
+  int tues = 0;
+  for (const Appel& appel : trace.appels) {
+    // Le point de sauvegarde en conflit : entre la lecture de « 8 5 » et celle de « 12 ».
+    if (appel.lectures != trace.lectures - 1 || !dUnPointDeSauvegarde(appel, trace)) continue;
+    ++tues;
+    const std::string quoi = appel.nom + " n° " + std::to_string(appel.rang) + " : " + appel.ligne;
+    const Magasin magasin;
+    const essai::Resultat tue =
+        sessionEnConflit(magasin,
+                         "-o /dev/null -e trace=" + appel.nom + " -e inject=" + appel.nom +
+                             ":signal=KILL:when=" + std::to_string(appel.rang),
+                         dAilleurs);
+    EXPECT_EQ(tue.signal, SIGKILL) << quoi;
+    EXPECT_EQ(magasin.fichier("client.txt"), dAilleurs) << quoi << "\njuste après le plantage";
+    const essai::Resultat suivant =
+        essai::lancer({.entree = "2\n", .dossier = magasin.dossier.chemin()});
+    EXPECT_EQ(suivant.statut, 0) << quoi;
+    Fichiers attendus = exemple();
+    attendus["client.txt"] = dAilleurs;
+    for (const auto& [nom, contenu] : copiesDuRegistre(magasin.donnee())) {
+      attendus[nom] = avec4 + "5 0.00 0\n";
+    }
+    SCOPED_TRACE(quoi + "\naprès le lancement suivant");
+    essai::verifierFichiers(attendus, essai::lireDossier(magasin.donnee()).fichiers);
+  }
+  EXPECT_GT(tues, 0) << "aucun appel dans le point de sauvegarde en conflit";
+}
