@@ -325,6 +325,33 @@ TEST_P(Instrument, TueALInviteCommeFiniALInvite) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Instrument, testing::ValuesIn(toutesLesInvites()), nomDeLInvite);
 
+// Les attentes n'ajoutent rien à l'écran : la session menée sur un tube qui
+// attend à chaque invite montre, octet pour octet, ce qu'elle montre tapée
+// d'avance (sans aucune attente), et laisse les mêmes fichiers.
+TEST(Dialogue, UnPointDeSauvegardeReussiNAfficheRien) {
+  for (const Session* session : kSessions) {
+    const essai::DossierTemporaire dossier;
+    const essai::Lancement lancement{.avant = exemple()};
+    essai::preparerDossier(lancement, dossier.chemin());
+    essai::Execution execution(lancement, dossier.chemin());
+    EXPECT_EQ(menerSurUnTube(execution, *session), session->etapes.size()) << session->nom;
+    execution.fermerEntree();
+    const essai::Resultat pasAPas = execution.recolter();
+    const essai::DossierTemporaire dAvance;
+    const essai::Lancement toutDAvance{.entree = reponses(*session, session->etapes.size()),
+                                       .avant = exemple(),
+                                       .dossier = dAvance.chemin()};
+    essai::preparerDossier(toutDAvance, dAvance.chemin());
+    const essai::Resultat attendu = essai::lancer(toutDAvance);
+    EXPECT_EQ(pasAPas.statut, 0) << session->nom;
+    EXPECT_EQ(essai::visible(pasAPas.sortie), essai::visible(attendu.sortie)) << session->nom;
+    EXPECT_EQ(essai::visible(pasAPas.erreur), essai::visible(attendu.erreur)) << session->nom;
+    EXPECT_TRUE(
+        memeEtat(etatDe(dAvance.chemin() + "/donnee"), etatDe(dossier.chemin() + "/donnee")))
+        << session->nom;
+  }
+}
+
 // --- Sous strace ------------------------------------------------------------------
 
 // Le temps de sa vie, le programme est lancé sous strace avec ces options.
