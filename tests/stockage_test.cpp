@@ -170,7 +170,8 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   t.prix[1] = 0.125f;  // moitié exacte : arrondie au pair, comme printf
   essai::SortieMemoire ecrit;
   fichier::Chargement neuf;
-  messages::finDeSession(sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, neuf, enregistrements::Moment::fin));
+  messages::finDeSession(
+      sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, neuf, enregistrements::Moment::fin));
   EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
             "\t 7\t  1.50\t 0.25\t 10.00\n\t -3\t  3.46\t -1.00\t 0.12\n");
@@ -270,7 +271,8 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
     TableauArticles t{};
     essai::SortieMemoire ecrit;
     fichier::Chargement neuf;
-    messages::finDeSession(sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, enregistrements::Moment::fin));
+    messages::finDeSession(
+        sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, enregistrements::Moment::fin));
     EXPECT_EQ(ecrit.erreur(),
               std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
         << cas.obstacle;
@@ -374,7 +376,8 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   ::mkdir("donnee/client.txt", 0755);
   essai::SortieMemoire ecrit;
   fichier::Chargement neuf;
-  messages::finDeSession(sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, neuf, enregistrements::Moment::fin));
+  messages::finDeSession(
+      sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, neuf, enregistrements::Moment::fin));
   EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
 

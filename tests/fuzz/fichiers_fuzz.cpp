@@ -79,10 +79,10 @@ Table chargerArticles() {
 
 bool sauvegarderArticles(const Table& table) {
   fichier::Chargement suivi = table.chargement;
-  return enregistrements::estEnregistre(sauvegardArticles(
-      depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
-      depuis<float>(table.colonnes[2]), depuis<float>(table.colonnes[3]), table.lignes, suivi,
-      enregistrements::Moment::fin));
+  return enregistrements::estEnregistre(
+      sauvegardArticles(depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
+                        depuis<float>(table.colonnes[2]), depuis<float>(table.colonnes[3]),
+                        table.lignes, suivi, enregistrements::Moment::fin));
 }
 
 Table chargerClients() {

@@ -85,8 +85,7 @@ int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int
                          enregistrements::Messages::afficher);
 }
 
-enregistrements::Bilan sauvegarde_clients(std::span<const int> num,
-                                          std::span<const float> cagnotte,
+enregistrements::Bilan sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
                                           std::span<const int> etat, int nb,
                                           fichier::Chargement& chargement,
                                           enregistrements::Moment moment) {
@@ -102,11 +101,13 @@ enregistrements::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte
   const int ligne = trouver_index_client(num_client, clients.num, clients.nb);
   // Ce qui a déjà été écrit n'a pas à être relu : à une attente, le registre
   // n'est regardé que s'il y a quelque chose à y mettre.
-  const bool aEcrire = moment == enregistrements::Moment::fin ||
-                       !(fichier::Empreinte::de(renduDuRegistre(clients.num, clients.cagnotte,
-                                                                clients.etat, clients.nb)
-                                                    .octets()) == chargement.empreinte);
-  if (aEcrire && ligne >= 0 && chargement.lecture == fichier::Lecture::entiere && !chargement.enConflit) {
+  const bool aEcrire =
+      moment == enregistrements::Moment::fin ||
+      !(fichier::Empreinte::de(
+            renduDuRegistre(clients.num, clients.cagnotte, clients.etat, clients.nb).octets()) ==
+        chargement.empreinte);
+  if (aEcrire && ligne >= 0 && chargement.lecture == fichier::Lecture::entiere &&
+      !chargement.enConflit) {
     TableauClients relu{};
     fichier::Chargement relecture;
     relu.nb = chargerRegistre(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, relecture,
@@ -131,10 +132,10 @@ enregistrements::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte
       return bilan;
     }
   }
-  const enregistrements::Bilan bilan =
-      sauvegarde_clients(clients.num, clients.cagnotte, clients.etat, clients.nb, chargement, moment);
-  if (ligne >= 0 && (enregistrements::estEnregistre(bilan) ||
-                     bilan.etat == enregistrements::Etat::nonConfirme)) {
+  const enregistrements::Bilan bilan = sauvegarde_clients(
+      clients.num, clients.cagnotte, clients.etat, clients.nb, chargement, moment);
+  if (ligne >= 0 &&
+      (enregistrements::estEnregistre(bilan) || bilan.etat == enregistrements::Etat::nonConfirme)) {
     cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(ligne)]);
   }
   return bilan;

@@ -28,8 +28,7 @@ void verifFloat(float& valeur);
 // rend ce qu'elle a fait.
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, fichier::Chargement& chargement);
-enregistrements::Bilan sauvegarde_clients(std::span<const int> num,
-                                          std::span<const float> cagnotte,
+enregistrements::Bilan sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
                                           std::span<const int> etat, int nb,
                                           fichier::Chargement& chargement,
                                           enregistrements::Moment moment);

@@ -122,7 +122,8 @@ Bilan sauvegarder(Table table, const char* chemin, fichier::Chargement& suivi,
     return bilan;
   }
   const fichier::Empreinte nouvelle = fichier::Empreinte::de(rendu.octets());
-  const bool rienDeNouveau = suivi.lecture != fichier::Lecture::absente && nouvelle == suivi.empreinte;
+  const bool rienDeNouveau =
+      suivi.lecture != fichier::Lecture::absente && nouvelle == suivi.empreinte;
   if (!suivi.enConflit && !fichier::ecriturePermise(chemin)) {
     bilan.etat = Etat::lectureSeule;
     return bilan;

@@ -4,9 +4,9 @@
 // enregistrements lus jusqu'au bout du fichier, et un fichier qui n'est
 // réécrit que si rien de ce qu'il contient ne peut être perdu.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <cstdio>
 #include <initializer_list>
 #include <span>

@@ -87,8 +87,8 @@ void changeDAilleurs(const Bilan& b) {
 }
 
 bool estUnConflit(Etat etat) {
-  return etat == Etat::conflit || etat == Etat::conflitNonConfirme ||
-         etat == Etat::copieGardee || etat == Etat::copieImpossible;
+  return etat == Etat::conflit || etat == Etat::conflitNonConfirme || etat == Etat::copieGardee ||
+         etat == Etat::copieImpossible;
 }
 
 }  // namespace
@@ -136,7 +136,8 @@ void finDeSession(const Bilan& b) {
     case Etat::echec:
       echecPropre(b.table, b.erreur);
       // Le mot de passe a sa propre ligne d'échec, dans son dialogue.
-      if (b.table != Table::motDePasse) rouge("Les changements %s n'ont pas été enregistrés.", table);
+      if (b.table != Table::motDePasse)
+        rouge("Les changements %s n'ont pas été enregistrés.", table);
       return;
     case Etat::nonConfirme:
       rouge(
@@ -190,9 +191,10 @@ void pointDeSauvegarde(const Bilan& b, DejaDit& dejaDit) {
         chemin, raison);
     return;
   }
-  rouge("Les changements %s n'ont pas pu être écrits dans %s (%s) : nouvel essai à la prochaine "
-        "saisie.",
-        nomDe(b.table), chemin, raison);
+  rouge(
+      "Les changements %s n'ont pas pu être écrits dans %s (%s) : nouvel essai à la prochaine "
+      "saisie.",
+      nomDe(b.table), chemin, raison);
 }
 
 }  // namespace messages

@@ -68,9 +68,8 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
 }
 
 enregistrements::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                                         std::span<const float> volume,
-                                         std::span<const float> prix, int nb,
-                                         fichier::Chargement& chargement,
+                                         std::span<const float> volume, std::span<const float> prix,
+                                         int nb, fichier::Chargement& chargement,
                                          enregistrements::Moment moment) {
   enregistrements::Rendu rendu;
   const int lignes = placeDansLaTable(nb, ref, poids, volume, prix);
@@ -126,10 +125,11 @@ int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
   const std::size_t taille = std::min(mdp.size(), contenu.size() - 16);
   std::copy_n(mdp.begin(), taille, contenu.begin());
   const int suite = std::snprintf(contenu.data() + taille, 16, " %d", decalage);
-  const bool ecrit = suite > 0 && remplacement.ecrire(std::span(contenu).first(
-                                      taille + static_cast<std::size_t>(suite)));
-  const fichier::Issue issue = ecrit && remplacement.terminer() ? remplacement.installer()
-                                                                 : fichier::Issue::echec;
+  const bool ecrit =
+      suite > 0 &&
+      remplacement.ecrire(std::span(contenu).first(taille + static_cast<std::size_t>(suite)));
+  const fichier::Issue issue =
+      ecrit && remplacement.terminer() ? remplacement.installer() : fichier::Issue::echec;
   enregistrements::Bilan bilan{.table = enregistrements::Table::motDePasse,
                                .chemin = FICHIER_MDP,
                                .erreur = remplacement.erreur()};

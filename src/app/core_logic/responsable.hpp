@@ -22,9 +22,8 @@ inline constexpr int TAILLE_SAISIE_MDP = TAILLE_MDP_MAX + 2;
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                        std::span<float> prix, int capacite, fichier::Chargement& chargement);
 enregistrements::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                                         std::span<const float> volume,
-                                         std::span<const float> prix, int nb,
-                                         fichier::Chargement& chargement,
+                                         std::span<const float> volume, std::span<const float> prix,
+                                         int nb, fichier::Chargement& chargement,
                                          enregistrements::Moment moment);
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n);
 
