@@ -1,7 +1,7 @@
 // Rien de ce qui est montré ne se perd : à chaque attente d'une saisie, avant
 // que l'invite ne s'affiche, donnee/ tient déjà ce que la fin de l'entrée
-// enregistrerait à ce point. Tué à une invite par SIGKILL, ou par le signal 32
-// que la bibliothèque C se réserve (aucun gestionnaire ne peut le prendre), le
+// enregistrerait à ce point. Tué à une invite par SIGKILL, ou par les signaux 32
+// et 33 que la bibliothèque C se réserve (aucun gestionnaire ne peut les prendre), le
 // programme laisse donc donnee/ comme la fin de l'entrée au même point ; tué au
 // milieu d'une écriture, il laisse chaque fichier entier, d'avant ou d'après.
 
@@ -33,9 +33,9 @@ namespace {
 using essai::Fichiers;
 using essai::Terminal;
 
-// Le signal que la bibliothèque C garde pour elle (SIGRTMIN vaut 34) : le
-// programme ne peut pas l'intercepter, il meurt comme sous SIGKILL.
-constexpr int kSignalReserve = 32;
+// Ce qu'aucun gestionnaire ne prend : SIGKILL, et les signaux 32 et 33 que la
+// bibliothèque C garde pour elle (SIGRTMIN vaut 34).
+constexpr int kSignauxSansGestionnaire[] = {SIGKILL, 32, 33};
 
 const char* const kDonnees[] = {"articles.txt", "client.txt", "mdp.txt"};
 
@@ -310,7 +310,7 @@ class Instrument : public testing::TestWithParam<Invite> {};
 TEST_P(Instrument, TueALInviteCommeFiniALInvite) {
   const auto& [session, k] = GetParam();
   const Etat attendu = finieALInvite(*session, k);
-  for (const int numero : {SIGKILL, kSignalReserve}) {
+  for (const int numero : kSignauxSansGestionnaire) {
     const std::string quoi = "signal " + std::to_string(numero) + " à l'invite " +
                              std::to_string(k) + " « " +
                              essai::visible(session->etapes[k - 1].invite) + " »";
