@@ -114,7 +114,7 @@ bool estTemporaireDe(const std::string& nom, const std::string& fichier) {
 
 struct Etape {
   std::string invite;  // ce que l'écran montre quand le programme attend
-  // Tapée ensuite, retour à la ligne compris ; nullptr : la saisie finit là.
+  // Tapée ensuite, suivie d'un retour à la ligne ; nullptr : la saisie finit là.
   const char* reponse;
 };
 
