@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace essai {
@@ -310,8 +311,10 @@ bool Execution::remplie(const Attente& attente) const {
     return sortieGardee_ >= 0 && ::poll(&place, 1, 0) == 0;
   }
   const std::string& flux = attente.surErreur ? resultat_.erreur : resultat_.sortie;
-  return attente.contient ? flux.find(attente.texte) != std::string::npos
-                          : flux.ends_with(attente.texte);
+  if (flux.size() < attente.apres) return false;
+  const std::string_view neuf = std::string_view(flux).substr(attente.apres);
+  return attente.contient ? neuf.find(attente.texte) != std::string_view::npos
+                          : neuf.ends_with(attente.texte);
 }
 
 // Un tour de lecture et d'écriture, jusqu'à ce que le programme ferme ses

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,6 +36,10 @@ struct Attente {
   // sortie ne prend plus un octet, le programme est arrêté sur son écriture.
   //   .quand = {.sortiePleine = true}
   bool sortiePleine = false;
+  // Seul compte ce que le flux montre après ses `apres` premiers octets : une
+  // invite qui revient (« Vous choisissez: ») se reconnaît ainsi à sa nouvelle
+  // venue, sans redonner tout ce qui la précède (voir Execution::vus).
+  std::size_t apres = 0;
 };
 
 // Un signal envoyé dès que l'attente est remplie, l'entrée laissée ouverte :
@@ -146,6 +151,11 @@ class Execution {
   // permis, ou si le programme a fermé ses sorties sans l'avoir remplie.
   bool attendre(const Attente& attente);
   void signaler(int numero) const;
+  // Les octets reçus jusqu'ici de la sortie (ou de l'erreur) standard : la
+  // place d'où une attente suivante cherche ce qui vient après.
+  std::size_t vus(bool surErreur = false) const {
+    return (surErreur ? resultat_.erreur : resultat_.sortie).size();
+  }
   // Tape encore `texte`, après ce qui est déjà parti (avant fermerEntree) ;
   // il part pendant l'attente suivante.
   void ajouterEntree(const std::string& texte);

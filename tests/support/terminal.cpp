@@ -167,6 +167,7 @@ int Terminal::attendreLaFin() {
     ::usleep(1000);
   }
   pid_ = -1;
+  if (WIFSIGNALED(etat)) signal_ = WTERMSIG(etat);
   return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
 }
 

@@ -72,6 +72,9 @@ class Terminal {
   // code de sortie ; -1 s'il a fini autrement, ou s'il a fallu le tuer au bout
   // du temps permis.
   int attendreLaFin();
+  // Après attendreLaFin : le signal qui a fini le programme, 0 s'il a fini
+  // autrement.
+  int signalDeFin() const { return signal_; }
 
  private:
   enum class Lecture { kLu, kRien, kFerme };
@@ -83,6 +86,7 @@ class Terminal {
   pid_t pid_ = -1;
   std::string ecran_;
   std::size_t vu_ = 0;
+  int signal_ = 0;
 };
 
 }  // namespace essai
