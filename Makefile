@@ -31,7 +31,7 @@ construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&
 essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
-.PHONY: all help build run test test-normal test-paquet test-sanitizers test-clang test-fuzz \
+.PHONY: all help build run test test-normal test-ordinaire test-paquet test-sanitizers test-clang test-fuzz \
   fuzz hasard-client hasard-responsable lint package bench clean
 
 all: build
@@ -77,6 +77,12 @@ test-normal: ## essais de la construction ordinaire (build/, ou build-ci/ avec W
 	@cmake --preset $(ordinaire) -DBUILD_TESTING=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
 	@$(call construire,$(ordinaire))
 	@$(call essayer,$(ordinaire))
+
+# Les mêmes essais sous l'utilisateur 65534 quand on est root (l'intégration
+# continue), sur une copie des sources qu'il peut écrire : un essai qui ne
+# passerait qu'en root échoue ici.
+test-ordinaire: ## essais de la construction ordinaire sans privilège (en root : utilisateur 65534, sur une copie)
+	@./outils/essais_ordinaire.sh WERROR='$(WERROR)' JOBS='$(JOBS)'
 
 # Ce que reçoit l'utilisateur : une installation dans un préfixe jetable, puis
 # le paquet, sa liste de fichiers, ses champs et lintian.
