@@ -124,6 +124,46 @@ description=$(dpkg-deb -f "$paquet" Description)
   ecart "résumé du champ Description : « $(head -n 1 <<<"$description") »"
 [ "$(wc -l <<<"$description")" -ge 3 ] || ecart "champ Description sans description longue"
 
+# --- Le durcissement ----------------------------------------------------------
+# Les options de compilation de dpkg-buildflags (tout le durcissement :
+# hardening=+all) sont toutes dans celle du programme, hors de -g et -O2,
+# celles du type de construction, et de -ffile-prefix-map, propre au dossier.
+compilation=$(grep -E '"command": .*/src/main\.cpp"' "$construction/compile_commands.json" | head -n 1)
+for option in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
+  $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS); do
+  case $option in -g | -O2 | -ffile-prefix-map=*) continue ;; esac
+  [[ " $compilation " == *" $option "* ]] || ecart "le programme est compilé sans $option, que donne dpkg-buildflags"
+done
+
+# hardening-check sur le programme du paquet. Le contrôle du flot (la marque
+# IBT, SHSTK) ne se vérifie que si un programme vide compilé avec
+# -fcf-protection la reçoit : les fichiers de démarrage de la glibc de
+# Debian 12 (Scrt1.o, crti.o, crtn.o) ne l'ont pas, si bien qu'aucun programme
+# lié ici ne l'a, /usr/bin/ls pas plus.
+dpkg-deb -x "$paquet" "$jetable/deballe"
+installe=$jetable/deballe/usr/bin/magasin
+compilateur=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$construction/CMakeCache.txt")
+durcissement=()
+sans_controle_du_flot=""
+echo 'int main() { return 0; }' >"$jetable/sonde.cpp"
+if ! "$compilateur" -fcf-protection "$jetable/sonde.cpp" -o "$jetable/sonde" 2>/dev/null ||
+  ! readelf -n "$jetable/sonde" | grep -q 'IBT, SHSTK'; then
+  durcissement+=(--nocfprotection)
+  sans_controle_du_flot=" (contrôle du flot invérifiable : un programme vide lié ici n'a pas la marque IBT, SHSTK)"
+fi
+if ! hardening-check "${durcissement[@]}" "$installe" >"$jetable/durci" 2>&1; then
+  ecart "hardening-check :"
+  cat "$jetable/durci" >&2
+fi
+# hardening-check ne reconnaît que la boucle de sondage de alloca : les grands
+# cadres de pile se sondent page par page (sub rsp,0x1000 puis or [rsp],0).
+if grep -q 'Stack clash protection: unknown' "$jetable/durci" && [ "$architecture" = amd64 ]; then
+  objdump -d -M intel --no-show-raw-insn "$installe" |
+    awk '/\tsub +rsp,0x1000$/ { sous = 1; next } sous && /\tor +QWORD PTR \[rsp\],0x0$/ { n++ } { sous = 0 }
+         END { exit n == 0 }' ||
+    ecart "aucun sondage de la pile (-fstack-clash-protection) dans $installe"
+fi
+
 # lintian : ni erreur ni avertissement, sauf l'adresse provisoire du projet
 # (magasin@localhost, dans le champ Maintainer et dans le journal).
 tolerees='^E: magasin: bogus-mail-host(-in-debian-changelog)? (Maintainer )?magasin@localhost( |$)'
@@ -143,4 +183,4 @@ if [ $ecarts != 0 ]; then
   exit 1
 fi
 infos=$(sed -n 's/^I: magasin: \([^ ]*\).*/\1/p' "$jetable/lintian" | LC_ALL=C sort -u | paste -sd ' ')
-echo "paquet : installation et $paquet vérifiés ; lintian : adresse provisoire seule${infos:+ (informations : $infos)}"
+echo "paquet : installation et $paquet vérifiés ; durcissement : hardening-check sans écart$sans_controle_du_flot ; lintian : adresse provisoire seule${infos:+ (informations : $infos)}"
