@@ -88,7 +88,7 @@ test-ordinaire: ## essais de la construction ordinaire sans privilège (en root 
 # le paquet, sa liste de fichiers, ses champs et lintian.
 test-paquet: test-normal ## installation et paquet Debian de la construction ordinaire, lintian compris
 	@./outils/dependances.sh paquet
-	@./outils/verifier_paquet.sh $(dossier_ordinaire)
+	@JOBS='$(JOBS)' ./outils/verifier_paquet.sh $(dossier_ordinaire)
 
 # Un rapport d'AddressSanitizer ou d'UBSan fait échouer l'essai concerné.
 test-sanitizers: ## essais sous AddressSanitizer et UBSan (build-sanitizers/)

@@ -90,6 +90,12 @@ if [ -x "$prefixe/bin/magasin" ] && [ -d "$prefixe/share/doc/magasin/examples/do
 fi
 
 # --- Le paquet -------------------------------------------------------------
+# Ses dates sont celles du dernier commit, comme pour make package ; les deux
+# paquets comparés plus bas ont ainsi la même.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+  export SOURCE_DATE_EPOCH
+fi
 rm -f "$construction"/magasin_*.deb
 if ! (cd "$construction" && cpack) >"$jetable/cpack" 2>&1; then
   cat "$jetable/cpack" >&2
@@ -124,10 +130,42 @@ description=$(dpkg-deb -f "$paquet" Description)
   ecart "résumé du champ Description : « $(head -n 1 <<<"$description") »"
 [ "$(wc -l <<<"$description")" -ge 3 ] || ecart "champ Description sans description longue"
 
+# --- La reproductibilité --------------------------------------------------------
+# Le même paquet, octet pour octet, d'une seconde construction : une copie des
+# sources ailleurs, un autre dossier de construction, même type et même
+# compilateur. Un chemin, une date ou un ordre qui dépend de la fabrication
+# s'y voit.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$construction/CMakeCache.txt"; }
+mkdir "$jetable/copie"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null --files-from=- -cf - | tar -xf - -C "$jetable/copie"
+seconde=$jetable/copie/seconde-construction
+if cmake -S "$jetable/copie" -B "$seconde" -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" \
+  -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" -DBUILD_TESTING=OFF >"$jetable/seconde" 2>&1 &&
+  cmake --build "$seconde" -j "${JOBS:-$(nproc)}" --target magasin manuel journal >>"$jetable/seconde" 2>&1 &&
+  (cd "$seconde" && cpack) >>"$jetable/seconde" 2>&1; then
+  empreinte=$(sha256sum <"$paquet")
+  if [ "$(sha256sum <"$seconde/${paquet##*/}")" != "$empreinte" ]; then
+    ecart "une seconde construction ne donne pas le même paquet :"
+    mkdir "$jetable/premier" "$jetable/second"
+    dpkg-deb -R "$paquet" "$jetable/premier"
+    dpkg-deb -R "$seconde/${paquet##*/}" "$jetable/second"
+    if diff -rq "$jetable/premier" "$jetable/second" >"$jetable/differents"; then
+      echo "  mêmes fichiers : les archives du paquet diffèrent (dates, ordre, droits)" >&2
+    else
+      sed "s|$jetable/||g" "$jetable/differents" >&2
+    fi
+  fi
+else
+  cat "$jetable/seconde" >&2
+  ecart "la seconde construction a échoué"
+fi
+
 # --- Le durcissement ----------------------------------------------------------
 # Les options de compilation de dpkg-buildflags (tout le durcissement :
 # hardening=+all) sont toutes dans celle du programme, hors de -g et -O2,
-# celles du type de construction, et de -ffile-prefix-map, propre au dossier.
+# celles du type de construction, et de -ffile-prefix-map, propre au dossier
+# (la seconde construction, ci-dessus, montre qu'il est là).
 compilation=$(grep -E '"command": .*/src/main\.cpp"' "$construction/compile_commands.json" | head -n 1)
 for option in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
   $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS); do
@@ -183,4 +221,4 @@ if [ $ecarts != 0 ]; then
   exit 1
 fi
 infos=$(sed -n 's/^I: magasin: \([^ ]*\).*/\1/p' "$jetable/lintian" | LC_ALL=C sort -u | paste -sd ' ')
-echo "paquet : installation et $paquet vérifiés ; durcissement : hardening-check sans écart$sans_controle_du_flot ; lintian : adresse provisoire seule${infos:+ (informations : $infos)}"
+echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs) ; durcissement : hardening-check sans écart$sans_controle_du_flot ; lintian : adresse provisoire seule${infos:+ (informations : $infos)}"
