@@ -1,6 +1,7 @@
 // Point d'entrée : choix de l'interface, puis une seule interface par lancement.
 
 #include "app/console/console.hpp"
+#include "app/core_logic/chemins.hpp"
 #include "app/core_logic/fichier.hpp"
 #include "app/core_logic/verrou.hpp"
 #include "app/interface/interface_client.hpp"
@@ -36,7 +37,7 @@ int main() {
   try {
     const int choix = choixInterface();
     // Gardé jusqu'à la fin du programme, avant que l'interface lise un fichier.
-    const verrou::Session session(DOSSIER_DONNEE);
+    const verrou::Session session(DOSSIER_DONNEE, FICHIERS_DONNEE);
     if (session.etat() == verrou::Etat::occupee) {
       console::ecrireErreur(
           "\033[31mERREUR : Les données de donnee/ sont utilisées par une autre session. "

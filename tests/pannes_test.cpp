@@ -236,7 +236,9 @@ TEST(DeuxSessions, LaSecondeSeRetireSansRienToucher) {
     EXPECT_EQ(seconde.statut, 0);
     EXPECT_EQ(essai::visible(seconde.sortie), essai::visible(cas.sortieSeconde));
     EXPECT_EQ(essai::visible(seconde.erreur), essai::visible(essai::kDonneesOccupees));
-    essai::verifierDonnee(kDonnees, seconde);
+    // La seconde n'a rien touché : donnee/ tient ce que la première a déjà
+    // enregistré avant d'attendre à son menu, et rien de plus.
+    essai::verifierDonnee(cas.apres, seconde);
 
     premiere.fermerEntree();
     const Resultat fin = premiere.recolter();
@@ -358,7 +360,9 @@ TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
 
 // Les signaux d'une faute du programme gardent leur action : le programme
 // meurt sans rien enregistrer, comme il le ferait d'une vraie faute.
-TEST(Signal, UneFauteDuProgrammeNEnregistreRien) {
+// Une faute du programme ne passe pas par la fin de la session : rien n'est
+// écrit de plus que ce que le point de sauvegarde du menu avait déjà mis en place.
+TEST(Signal, UneFauteDuProgrammeNEnregistreRienDePlus) {
   for (const int numero : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     SCOPED_TRACE(::strsignal(numero));
     const Resultat r =
@@ -375,7 +379,7 @@ TEST(Signal, UneFauteDuProgrammeNEnregistreRien) {
     EXPECT_EQ(r.signal, numero) << quoi;
 #endif
     EXPECT_EQ(essai::visible(r.sortie), essai::visible(kAuMenuApresAjoutDu4)) << quoi;
-    essai::verifierDonnee(kDonnees, r);
+    essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"), r);
   }
 }
 
@@ -455,7 +459,9 @@ TEST(Signal, UneSortieQuePersonneNeLitNeRetientPasLaFin) {
 
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
-TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
+// Tué pendant qu'il attend, le programme a déjà écrit ce que la fin de
+// l'entrée aurait enregistré au même point, et ne laisse aucun temporaire.
+TEST(TueEnPleineSession, CeQueLaFinDeLEntreeEcriraitEstDejaEcrit) {
   const struct {
     const char* entree;
     std::string fin;  // la fin de la sortie quand il attend, qui n'y paraît qu'une fois
@@ -476,7 +482,8 @@ TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {
         {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{SIGKILL, {fin}}});
     EXPECT_FALSE(resultat.attenteManquee) << entree << essai::visible(resultat.sortie);
     EXPECT_EQ(resultat.signal, SIGKILL) << entree;
-    essai::verifierDonnee(kDonnees, resultat);
+    const Resultat finie = essai::lancer({.entree = entree, .avant = kDonnees});
+    essai::verifierFichiers(finie.apres, resultat.apres);
   }
 }
 
@@ -834,6 +841,10 @@ void verifierChangement(const ChangementDAilleurs& cas) {
   essai::preparerDossier({.avant = cas.avant}, dossier.chemin());
   const std::string donnee = dossier.chemin() + "/donnee";
   if (cas.avant.count("client.txt") != 0) ::chmod((donnee + "/client.txt").c_str(), 0640);
+  // Les droits du fichier au chargement, s'il est là.
+  struct stat auChargement {};
+  const bool presentAuChargement =
+      cas.conflit != nullptr && ::stat((donnee + "/" + cas.conflit).c_str(), &auChargement) == 0;
   essai::Execution session({.entree = cas.entree}, dossier.chemin());
   ASSERT_TRUE(session.attendre({essai::kVousChoisissez})) << cas.nom;
   cas.changer(donnee);
@@ -853,13 +864,18 @@ void verifierChangement(const ChangementDAilleurs& cas) {
   EXPECT_EQ(apres[copie], cas.copie) << cas.nom;
   struct stat etat {};
   ASSERT_EQ(::stat((donnee + "/" + copie).c_str(), &etat), 0);
-  // Les droits du fichier au moment de la sauvegarde, ou ceux d'un fichier neuf.
+  // Les droits du fichier au moment de la sauvegarde ; s'il a disparu, ceux
+  // qu'il avait au chargement (la copie n'est jamais plus lisible que lui) ;
+  // sinon ceux d'un fichier neuf.
   struct stat original {};
   const mode_t masque = ::umask(0);
   ::umask(masque);
-  const mode_t attendu = ::stat((donnee + "/" + cas.conflit).c_str(), &original) == 0
-                             ? (original.st_mode & 07777)
-                             : (0666 & ~masque);
+  mode_t attendu = 0666 & ~masque;
+  if (::stat((donnee + "/" + cas.conflit).c_str(), &original) == 0) {
+    attendu = original.st_mode & 07777;
+  } else if (presentAuChargement) {
+    attendu = auChargement.st_mode & 07777;
+  }
   EXPECT_EQ(etat.st_mode & 07777, attendu) << cas.nom;
   const std::string table =
       std::string(cas.conflit) == "client.txt" ? "du registre des clients" : "du catalogue";
@@ -886,9 +902,11 @@ const char* const kVisiteQuiCredite = "2\n1\n0\n100\n100\n3\n101\n2\n";
 TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
   const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
   const ChangementDAilleurs table[] = {
+      // Le client 4 est déjà dans le fichier quand la session attend à son menu :
+      // l'ajout d'ailleurs vient après lui.
       {"un client ajouté par echo >>", kAjoutDuClient4, kDonnees,
        [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, "client.txt",
-       avecRegistre("1 12.40 0\n2 0.00 1\n9 1.00 0\n"), avecLe4, kSeulsLesArticles},
+       avecRegistre(avecLe4 + "9 1.00 0\n"), avecLe4, kSeulsLesArticles},
       {"le registre effacé", kAjoutDuClient4, kDonnees,
        [](const std::string& d) { ::unlink((d + "/client.txt").c_str()); }, "client.txt",
        sans({"client.txt"}), avecLe4, kSeulsLesArticles},
@@ -916,8 +934,9 @@ TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
        nullptr, avecRegistre(avecLe4), "", kFinResponsable},
       {"les mêmes octets réécrits", kAjoutDuClient4, kDonnees,
        [](const std::string& d) {
+         const std::string tel = essai::lireFichier(d + "/client.txt").value_or("");
          ::unlink((d + "/client.txt").c_str());
-         essai::ecrireFichier(d + "/client.txt", kDonnees.at("client.txt"));
+         essai::ecrireFichier(d + "/client.txt", tel);
        },
        nullptr, avecRegistre(avecLe4), "", kFinResponsable},
   };
@@ -929,15 +948,17 @@ TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
 TEST(ChangeDAilleurs, LaVisiteFusionneSaLigneOuGardeSaCopie) {
   const std::string kFinVisite = kMenuClient + kAuRevoir;
   const ChangementDAilleurs table[] = {
+      // Le crédit est déjà dans le fichier quand la session attend à son menu :
+      // l'autre programme change le registre tel qu'il est alors.
       {"une autre ligne changée", kVisiteQuiCredite,
        avecRegistre("1 12.40 0\n2 0.00 1\n3 5.00 0\n"),
        [](const std::string& d) {
-         essai::ecrireFichier(d + "/client.txt", "1 12.40 0\n2 7.00 0\n8 1.00 0\n");
+         essai::ecrireFichier(d + "/client.txt", "1 13.20 0\n2 7.00 0\n8 1.00 0\n");
        },
        nullptr, avecRegistre("1 13.20 0\n2 7.00 0\n8 1.00 0\n"), "", kFinVisite},
       {"la ligne du client écrite autrement, même valeur", kVisiteQuiCredite, kDonnees,
        [](const std::string& d) {
-         essai::ecrireFichier(d + "/client.txt", "2 0.00 1\n1   12.4 0\n");
+         essai::ecrireFichier(d + "/client.txt", "2 0.00 1\n1   13.2 0\n");
        },
        nullptr, avecRegistre("2 0.00 1\n1 13.20 0\n"), "", kFinVisite},
       {"sa cagnotte changée", kVisiteQuiCredite, kDonnees,

@@ -17,6 +17,7 @@
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
+#include "app/core_logic/messages.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
 #include "support/ecrans.hpp"
@@ -168,7 +169,9 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   t.volume[1] = -1;
   t.prix[1] = 0.125f;  // moitié exacte : arrondie au pair, comme printf
   essai::SortieMemoire ecrit;
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, fichier::Chargement{});
+  fichier::Chargement neuf;
+  messages::finDeSession(
+      sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, neuf, enregistrements::Moment::fin));
   EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
             "\t 7\t  1.50\t 0.25\t 10.00\n\t -3\t  3.46\t -1.00\t 0.12\n");
@@ -235,7 +238,7 @@ TEST_F(Catalogue, TroisDecimalesSeRelisentADeux) {
   fichier::Chargement lu;
   ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.456f);
-  sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1, lu);
+  (void)sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1, lu, enregistrements::Moment::fin);
   ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.46f);
 }
@@ -245,7 +248,8 @@ TEST_F(Catalogue, SauvegardeVideEtDroitsConserves) {
   poser("donnee/articles.txt", "1 1 1 1\n");
   ::chmod("donnee/articles.txt", 0640);
   for (int nb : {0, -1}) {
-    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb, catalogueTelQuIlEst());
+    fichier::Chargement lu = catalogueTelQuIlEst();
+    (void)sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb, lu, enregistrements::Moment::fin);
     EXPECT_EQ(contenu("donnee/articles.txt"), "");
     EXPECT_EQ(droits("donnee/articles.txt"), 0640u);
   }
@@ -266,7 +270,9 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
     cas.poserObstacle();
     TableauArticles t{};
     essai::SortieMemoire ecrit;
-    sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, fichier::Chargement{});
+    fichier::Chargement neuf;
+    messages::finDeSession(
+        sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, enregistrements::Moment::fin));
     EXPECT_EQ(ecrit.erreur(),
               std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
         << cas.obstacle;
@@ -322,7 +328,7 @@ TEST_F(Registre, FichierEcritSelonSonFormatEtRelu) {
   t.cagnotte[1] = 3.456f;
   t.etat[1] = 7;
   fichier::Chargement lu;
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, 2, lu);
+  (void)sauvegarde_clients(t.num, t.cagnotte, t.etat, 2, lu, enregistrements::Moment::fin);
   EXPECT_EQ(contenu("donnee/client.txt"), "12 3.50 0\n-4 3.46 7\n");
   TableauClients relu{};
   EXPECT_EQ(charger_clients(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, lu), 2);
@@ -362,13 +368,16 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   TableauClients t{};
   poser("donnee/client.txt", "1 0 0\n");
   ::chmod("donnee/client.txt", 0604);
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, -1, registreTelQuIlEst());
+  fichier::Chargement lu = registreTelQuIlEst();
+  (void)sauvegarde_clients(t.num, t.cagnotte, t.etat, -1, lu, enregistrements::Moment::fin);
   EXPECT_EQ(contenu("donnee/client.txt"), "");
   EXPECT_EQ(droits("donnee/client.txt"), 0604u);
   ::unlink("donnee/client.txt");
   ::mkdir("donnee/client.txt", 0755);
   essai::SortieMemoire ecrit;
-  sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, fichier::Chargement{});
+  fichier::Chargement neuf;
+  messages::finDeSession(
+      sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, neuf, enregistrements::Moment::fin));
   EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
 

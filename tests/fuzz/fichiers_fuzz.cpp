@@ -78,9 +78,11 @@ Table chargerArticles() {
 }
 
 bool sauvegarderArticles(const Table& table) {
-  return sauvegardArticles(depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
-                           depuis<float>(table.colonnes[2]), depuis<float>(table.colonnes[3]),
-                           table.lignes, table.chargement);
+  fichier::Chargement suivi = table.chargement;
+  return enregistrements::estEnregistre(
+      sauvegardArticles(depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
+                        depuis<float>(table.colonnes[2]), depuis<float>(table.colonnes[3]),
+                        table.lignes, suivi, enregistrements::Moment::fin));
 }
 
 Table chargerClients() {
@@ -95,8 +97,10 @@ Table chargerClients() {
 }
 
 bool sauvegarderClients(const Table& table) {
-  return sauvegarde_clients(depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
-                            depuis<int>(table.colonnes[2]), table.lignes, table.chargement);
+  fichier::Chargement suivi = table.chargement;
+  return enregistrements::estEnregistre(sauvegarde_clients(
+      depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
+      depuis<int>(table.colonnes[2]), table.lignes, suivi, enregistrements::Moment::fin));
 }
 
 std::string formater(const char* format, auto... valeurs) {

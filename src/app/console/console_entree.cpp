@@ -42,6 +42,7 @@ void oublierEntree() {
 
 constinit SourceSysteme sourceSysteme;
 constinit Source* sourceCourante = &sourceSysteme;
+constinit AvantDAttendre* avantDAttendre = nullptr;
 
 // Positif quand une lecture de l'entrée ne bloquera pas ; 0 au bout du délai ;
 // négatif quand un signal de fin est arrivé ou que l'attente a échoué.
@@ -128,6 +129,7 @@ std::size_t SourceSysteme::lire(std::span<char> octets) {
   constexpr timespec kTout{0, 0};
   int pret = attendreEntree(&kTout);
   if (pret == 0) {
+    if (avantDAttendre != nullptr) avantDAttendre->avantDAttendre();
     vider();
     pret = attendreEntree(nullptr);
   }
@@ -140,6 +142,10 @@ std::size_t SourceSysteme::lire(std::span<char> octets) {
 Source* PlaceDeLaSource::echanger(Source* nouvelle) {
   oublierEntree();
   return std::exchange(sourceCourante, nouvelle);
+}
+
+AvantDAttendre* PlaceDeLAvantDAttendre::echanger(AvantDAttendre* nouveau) {
+  return std::exchange(avantDAttendre, nouveau);
 }
 
 void finirSurSignal() { signaux::intercepter(); }

@@ -67,6 +67,26 @@ struct PlaceDeLaSource {
 // Pendant sa vie, la console lit une autre source, depuis le début.
 using EntreeRemplacee = Remplacement<PlaceDeLaSource>;
 
+// Ce que le programme fait juste avant d'attendre ce que l'utilisateur tape, la
+// sortie pas encore vidée : l'interface y met ses fichiers à jour, pour que ce
+// que l'écran va montrer soit déjà sur le disque. Pas d'attente, pas d'appel :
+// une entrée toujours prête (un tube plein, un fichier) n'en fait aucun.
+class AvantDAttendre {
+ public:
+  virtual void avantDAttendre() = 0;
+
+ protected:
+  ~AvantDAttendre() = default;
+};
+
+struct PlaceDeLAvantDAttendre {
+  using Remplacee = AvantDAttendre;
+  static AvantDAttendre* echanger(AvantDAttendre* nouveau);
+};
+
+// Pendant sa vie, la console appelle celui-là avant chaque attente.
+using AvantChaqueAttente = Remplacement<PlaceDeLAvantDAttendre>;
+
 // Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
 // Un Ctrl-Z rend le terminal tel qu'il était le temps de l'arrêt.
 class SaisieMasquee {

@@ -122,11 +122,16 @@ void ajouter(Flux flux, const char* texte);
 void finir(Flux flux);
 
 template <typename... Valeurs>
-void ecrireFormat(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
-  commencer(flux);
+void remplir(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
   std::size_t i = 0;
   ((ajouter(flux, format.avant(i)), ajouter(flux, valeurs), ++i), ...);
   ajouter(flux, format.avant(i));
+}
+
+template <typename... Valeurs>
+void ecrireFormat(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
+  commencer(flux);
+  remplir<Valeurs...>(flux, format, valeurs...);
   finir(flux);
 }
 
@@ -144,6 +149,18 @@ void ecrire(FormatPour<Valeurs...> format, Valeurs... valeurs) {
 template <typename... Valeurs>
 void ecrireErreur(FormatPour<Valeurs...> format, Valeurs... valeurs) {
   detail::ecrireFormat<Valeurs...>(Flux::erreur, format, valeurs...);
+}
+
+// Comme ecrireErreur, entre `avant` et `apres`, en un seul envoi : le cadre
+// que partagent plusieurs messages s'écrit une fois.
+template <typename... Valeurs>
+void ecrireErreurEncadree(std::string_view avant, std::string_view apres,
+                          FormatPour<Valeurs...> format, Valeurs... valeurs) {
+  detail::commencer(Flux::erreur);
+  detail::ajouter(Flux::erreur, avant);
+  detail::remplir<Valeurs...>(Flux::erreur, format, valeurs...);
+  detail::ajouter(Flux::erreur, apres);
+  detail::finir(Flux::erreur);
 }
 
 // Vrai quand "%.2f" écrirait la valeur 0.00 (ou -0.00).

@@ -1,10 +1,12 @@
 #include "app/core_logic/client.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 
 #include "app/commun/lignes.hpp"
+#include "app/commun/nombres.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
@@ -21,13 +23,38 @@ int premierIndice(int valeur, std::span<const int> colonne, int n) {
   return -1;
 }
 
-constexpr const char* kRegistre = "du registre des clients";
-
 int chargerRegistre(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, fichier::Chargement& chargement,
                     enregistrements::Messages messages) {
   return enregistrements::chargerColonnes(FICHIER_CLIENTS, capacite, chargement,
                                           {num, cagnotte, etat}, messages);
+}
+
+enregistrements::Rendu renduDuRegistre(std::span<const int> num, std::span<const float> cagnotte,
+                                       std::span<const int> etat, int nb) {
+  enregistrements::Rendu rendu;
+  const int lignes = placeDansLaTable(nb, num, cagnotte, etat);
+  for (std::size_t i = 0; i < aLaLigne(lignes); ++i) {
+    (void)rendu.ligne("%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]), etat[i]);
+  }
+  return rendu;
+}
+
+// Des caractères en mémoire, pour la grammaire des nombres des fichiers.
+struct Texte {
+  const char* c;
+  int regarder() const { return *c == '\0' ? nombres::kFin : static_cast<unsigned char>(*c); }
+  void avancer() { ++c; }
+};
+
+// La cagnotte telle qu'un chargement la relira du fichier : à deux décimales.
+float commeRelue(float cagnotte) {
+  std::array<char, 64> ecrite{};
+  (void)std::snprintf(ecrite.data(), ecrite.size(), "%.2f", static_cast<double>(cagnotte));
+  Texte texte{ecrite.data()};
+  float relue = cagnotte;
+  (void)nombres::lireReel(texte, relue);
+  return relue;
 }
 
 }  // namespace
@@ -58,23 +85,29 @@ int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int
                          enregistrements::Messages::afficher);
 }
 
-bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
-                        std::span<const int> etat, int nb, const fichier::Chargement& chargement) {
-  return enregistrements::sauvegarder(
-      FICHIER_CLIENTS, chargement, fichier::Droits::conserver, kRegistre,
-      placeDansLaTable(nb, num, cagnotte, etat),
-      [&](std::FILE* flux, std::size_t i) {
-        return std::fprintf(flux, "%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]),
-                            etat[i]) >= 0;
-      },
-      [](int erreur) { console::ecrireErreur("fopen: %s\n", fichier::raison(erreur)); });
+enregistrements::Bilan sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
+                                          std::span<const int> etat, int nb,
+                                          fichier::Chargement& chargement,
+                                          enregistrements::Moment moment) {
+  return enregistrements::sauvegarder(enregistrements::Table::registre, FICHIER_CLIENTS, chargement,
+                                      fichier::Droits::conserver,
+                                      renduDuRegistre(num, cagnotte, etat, nb), moment);
 }
 
-bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee,
-                               const TableauClients& clients,
-                               const fichier::Chargement& chargement) {
+enregistrements::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_chargee,
+                                                 TableauClients& clients,
+                                                 fichier::Chargement& chargement,
+                                                 enregistrements::Moment moment) {
   const int ligne = trouver_index_client(num_client, clients.num, clients.nb);
-  if (ligne >= 0 && chargement.lecture == fichier::Lecture::entiere) {
+  // Ce qui a déjà été écrit n'a pas à être relu : à une attente, le registre
+  // n'est regardé que s'il y a quelque chose à y mettre.
+  const bool aEcrire =
+      moment == enregistrements::Moment::fin ||
+      !(fichier::Empreinte::de(
+            renduDuRegistre(clients.num, clients.cagnotte, clients.etat, clients.nb).octets()) ==
+        chargement.empreinte);
+  if (aEcrire && ligne >= 0 && chargement.lecture == fichier::Lecture::entiere &&
+      !chargement.enConflit) {
     TableauClients relu{};
     fichier::Chargement relecture;
     relu.nb = chargerRegistre(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, relecture,
@@ -86,10 +119,26 @@ bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee,
                                std::bit_cast<std::uint32_t>(cagnotte_chargee);
     if (inchangee && !(relecture.empreinte == chargement.empreinte)) {
       relu.cagnotte[aLaLigne(autre)] = clients.cagnotte[aLaLigne(ligne)];
-      return sauvegarde_clients(relu.num, relu.cagnotte, relu.etat, relu.nb, relecture);
+      const enregistrements::Bilan bilan =
+          sauvegarde_clients(relu.num, relu.cagnotte, relu.etat, relu.nb, relecture, moment);
+      // Les lignes venues d'ailleurs sont désormais celles de la session : la
+      // sauvegarde suivante ne les écrase pas avec l'ancienne table.
+      clients = relu;
+      chargement = relecture;
+      if (enregistrements::estEnregistre(bilan) ||
+          bilan.etat == enregistrements::Etat::nonConfirme) {
+        cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(autre)]);
+      }
+      return bilan;
     }
   }
-  return sauvegarde_clients(clients.num, clients.cagnotte, clients.etat, clients.nb, chargement);
+  const enregistrements::Bilan bilan = sauvegarde_clients(
+      clients.num, clients.cagnotte, clients.etat, clients.nb, chargement, moment);
+  if (ligne >= 0 &&
+      (enregistrements::estEnregistre(bilan) || bilan.etat == enregistrements::Etat::nonConfirme)) {
+    cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(ligne)]);
+  }
+  return bilan;
 }
 
 int trouver_index_client(int num_recherche, std::span<const int> num, int n) {

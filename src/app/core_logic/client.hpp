@@ -5,9 +5,9 @@
 #include <span>
 
 #include "app/commun/tableaux.hpp"
+#include "app/core_logic/chemins.hpp"
+#include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
-
-inline constexpr const char* FICHIER_CLIENTS = "donnee/client.txt";
 
 // L'état de la cagnotte : 0 active, 1 suspendue. Un autre état, que seul un
 // fichier écrit à la main peut tenir, est suspendu pour le responsable (qui
@@ -22,20 +22,26 @@ inline bool estSuspenduALaCaisse(int etat) { return etat == ETAT_SUSPENDU; }
 void verifInt(int& valeur);
 void verifFloat(float& valeur);
 
-// `chargement` reçoit ce que le chargement a lu du fichier ; la sauvegarde ne
-// réécrit pas un fichier lu en partie, en lecture seule ou changé depuis par un
-// autre programme, et rend faux quand rien n'est enregistré.
+// `chargement` reçoit ce que le chargement a lu du fichier, et le suit d'une
+// sauvegarde à l'autre ; la sauvegarde ne réécrit pas un fichier lu en partie,
+// en lecture seule ou changé depuis par un autre programme, n'affiche rien et
+// rend ce qu'elle a fait.
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
                     int capacite, fichier::Chargement& chargement);
-bool sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
-                        std::span<const int> etat, int nb, const fichier::Chargement& chargement);
+enregistrements::Bilan sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
+                                          std::span<const int> etat, int nb,
+                                          fichier::Chargement& chargement,
+                                          enregistrements::Moment moment);
 // Une visite ne change que la cagnotte de son client : si le registre a changé
 // depuis le chargement mais se relit en entier et que la ligne du client est
 // encore celle qui a été chargée (même état, cagnotte `cagnotte_chargee`),
-// seule cette cagnotte y est changée ; sinon, comme sauvegarde_clients.
-bool sauvegarde_clients_visite(int num_client, float cagnotte_chargee,
-                               const TableauClients& clients,
-                               const fichier::Chargement& chargement);
+// seule cette cagnotte y est changée, et la session prend alors les lignes
+// relues ; sinon, comme sauvegarde_clients. Après chaque écriture,
+// `cagnotte_chargee` est la cagnotte telle que le fichier la rendra.
+enregistrements::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_chargee,
+                                                 TableauClients& clients,
+                                                 fichier::Chargement& chargement,
+                                                 enregistrements::Moment moment);
 int trouver_index_client(int num_recherche, std::span<const int> num, int n);
 
 int trouver_index_article(int ref_recherche, std::span<const int> ref, int n);

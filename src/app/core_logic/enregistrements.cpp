@@ -6,49 +6,13 @@
 #include <charconv>
 
 #include "app/commun/nombres.hpp"
-#include "app/console/console.hpp"
+#include "app/core_logic/messages.hpp"
 
 namespace enregistrements {
 namespace {
 
 // Un enregistrement a au plus quatre champs (le catalogue).
 constexpr std::size_t kChampsMax = 4;
-
-// Un numéro de ligne de 64 bits, que le formateur de la console ne connaît pas.
-struct NumeroDeLigne {
-  explicit NumeroDeLigne(std::int64_t ligne) {
-    const auto fin = std::to_chars(texte.data(), texte.data() + texte.size() - 1, ligne).ptr;
-    *fin = '\0';
-  }
-  std::array<char, 24> texte{};
-};
-
-void signalerIllisible(const char* chemin, int erreur) {
-  console::ecrireErreur(
-      "\033[31mERREUR : %s ne peut pas être lu (%s) : il ne sera pas réécrit.\033[0m\n", chemin,
-      fichier::raison(erreur));
-}
-
-void signalerArret(const char* chemin, const Lus& lus, int place) {
-  const NumeroDeLigne ligne(lus.arret);
-  if (lus.pleine) {
-    // « Tableau plein » n'a pas fini sa ligne.
-    console::ecrireErreur(
-        "\n\033[31mERREUR : %s n'a pas été lu en entier (plus de %d enregistrements, arrêt à la "
-        "ligne %s) : il ne sera pas réécrit.\033[0m\n",
-        chemin, place, ligne.texte.data());
-    return;
-  }
-  console::ecrireErreur(
-      "\033[31mERREUR : %s n'a pas été lu en entier (arrêt à la ligne %s) : il ne sera pas "
-      "réécrit.\033[0m\n",
-      chemin, ligne.texte.data());
-}
-
-void signalerNonEnregistre(const char* table) {
-  console::ecrireErreur("\033[31mERREUR : Les changements %s n'ont pas été enregistrés.\033[0m\n",
-                        table);
-}
 
 // Les champs d'un enregistrement, dans l'ordre des colonnes.
 bool lireChamps(fichier::Source& source, std::span<const Colonne> colonnes,
@@ -95,87 +59,115 @@ int chargerColonnes(const char* chemin, int capacite, fichier::Chargement& charg
   int erreur = 0;
   std::FILE* flux = fichier::ouvrirLecture(chemin, erreur);
   if (flux == nullptr) {
-    if (parler) console::ecrireErreur("fopen: %s\n", fichier::raison(erreur));
+    if (parler) messages::nonOuvert(erreur);
     // Un fichier absent n'a rien à perdre : la sauvegarde le crée.
     chargement.lecture = erreur == ENOENT ? fichier::Lecture::absente : fichier::Lecture::partielle;
-    if (parler && erreur != ENOENT) signalerIllisible(chemin, erreur);
+    if (parler && erreur != ENOENT) messages::illisible(chemin, erreur);
     return -1;
   }
   int place = std::max(capacite, 0);
   for (const Colonne& colonne : colonnes) {
     place = std::min(place, static_cast<int>(colonne.taille()));
   }
+  chargement.attributs = fichier::attributsDe(flux);
   fichier::Source source(flux);
   const Lus lus = lireEnregistrements(source, place, std::span(colonnes.begin(), colonnes.size()));
   (void)std::fclose(flux);  // fichier lu seulement
   chargement.lecture = lus.jusquAuBout ? fichier::Lecture::entiere : fichier::Lecture::partielle;
   chargement.empreinte = source.empreinte();
-  if (parler && lus.pleine) console::ecrireErreur("Tableau plein");
-  if (parler && !lus.jusquAuBout) signalerArret(chemin, lus, place);
+  if (parler && lus.pleine) messages::tableauPlein();
+  if (parler && !lus.jusquAuBout) messages::arret(chemin, lus.arret, lus.pleine, place);
   return lus.lignes;
 }
 
-bool reecriturePermise(const char* chemin, const fichier::Chargement& chargement,
-                       const char* table) {
-  if (chargement.lecture == fichier::Lecture::partielle) {
-    console::ecrireErreur(
-        "\033[31mERREUR : %s n'est pas réécrit : les changements %s ne sont pas "
-        "enregistrés.\033[0m\n",
-        chemin, table);
-    return false;
-  }
-  if (fichier::ecriturePermise(chemin)) return true;
-  console::ecrireErreur(
-      "\033[31mERREUR : %s n'est pas réécrit (il est en lecture seule) : les changements %s ne "
-      "sont pas enregistrés.\033[0m\n",
-      chemin, table);
-  return false;
-}
+namespace {
 
-void signalerNonConfirme(const char* chemin, int erreur, const char* table) {
-  console::ecrireErreur(
-      "\033[31mERREUR : %s est remplacé, mais le disque n'a pas confirmé l'écriture (%s) : les "
-      "changements %s ne sont peut-être pas enregistrés.\033[0m\n",
-      chemin, fichier::raison(erreur), table);
-}
-
-bool conclure(fichier::Remplacement& remplacement, bool ecrit, const char* chemin,
-              const fichier::Chargement& chargement, const char* table,
-              SignalerEchec signalerEchec) {
-  if (!remplacement.terminer(ecrit)) {
-    signalerEchec(remplacement.erreur());
-    signalerNonEnregistre(table);
-    return false;
-  }
-  // Relu au dernier moment : ce qu'un autre programme a écrit pendant la
-  // session n'est pas écrasé, et ce qui a été saisi n'est pas perdu.
-  if (fichier::changeDepuis(chemin, chargement)) {
-    char copie[fichier::kChemin];
-    if (remplacement.mettreDeCote(copie) == fichier::Issue::echec) {
-      console::ecrireErreur(
-          "\033[31mERREUR : %s a été changé par un autre programme pendant la session : il n'est "
-          "pas réécrit, et la copie des changements %s n'a pas pu être écrite (%s).\033[0m\n",
-          chemin, table, fichier::raison(remplacement.erreur()));
-      return false;
-    }
-    console::ecrireErreur(
-        "\033[31mERREUR : %s a été changé par un autre programme pendant la session : il n'est "
-        "pas réécrit, les changements %s sont gardés dans %s.\033[0m\n",
-        chemin, table, copie);
-    return false;
-  }
-  switch (remplacement.installer()) {
+Bilan ecrireLaCopie(Bilan bilan, fichier::Remplacement& remplacement, fichier::Chargement& suivi,
+                    const fichier::Empreinte& nouvelle) {
+  const bool dejaFaite = suivi.copie[0] != '\0';
+  bilan.decouvert = !dejaFaite;
+  const fichier::Issue issue = remplacement.mettreDeCote(suivi.copie);
+  bilan.erreur = remplacement.erreur();
+  bilan.copie = suivi.copie;
+  switch (issue) {
     case fichier::Issue::remplace:
-      return true;
-    case fichier::Issue::nonConfirme:
-      signalerNonConfirme(chemin, remplacement.erreur(), table);
-      return false;
-    case fichier::Issue::echec:
+      bilan.etat = Etat::conflit;
+      bilan.erreur = 0;
       break;
+    case fichier::Issue::nonConfirme:
+      bilan.etat = Etat::conflitNonConfirme;
+      break;
+    case fichier::Issue::garde:
+      bilan.etat = Etat::copieGardee;
+      break;
+    case fichier::Issue::conflit:
+    case fichier::Issue::echec:
+      // Une copie de la session qui ne peut plus être remplacée : la même
+      // erreur qu'une sauvegarde ratée, sur elle.
+      bilan.etat = dejaFaite ? Etat::echec : Etat::copieImpossible;
+      if (dejaFaite) bilan.chemin = suivi.copie;
+      return bilan;
   }
-  signalerEchec(remplacement.erreur());
-  signalerNonEnregistre(table);
-  return false;
+  suivi.empreinte = nouvelle;
+  return bilan;
+}
+
+}  // namespace
+
+Bilan sauvegarder(Table table, const char* chemin, fichier::Chargement& suivi,
+                  fichier::Droits droits, const Rendu& rendu, Moment moment) {
+  Bilan bilan{.table = table, .chemin = chemin};
+  if (suivi.lecture == fichier::Lecture::partielle) {
+    bilan.etat = Etat::nonLu;
+    return bilan;
+  }
+  const fichier::Empreinte nouvelle = fichier::Empreinte::de(rendu.octets());
+  const bool rienDeNouveau =
+      suivi.lecture != fichier::Lecture::absente && nouvelle == suivi.empreinte;
+  if (!suivi.enConflit && !fichier::ecriturePermise(chemin)) {
+    bilan.etat = Etat::lectureSeule;
+    return bilan;
+  }
+  if (moment == Moment::attente && rienDeNouveau) {
+    // Déjà écrit ; seule la confirmation du dossier a pu manquer.
+    if (!suivi.aConfirmer || suivi.enConflit) return bilan;
+    bilan.erreur = fichier::synchroniserDossierDe(chemin);
+    suivi.aConfirmer = bilan.erreur != 0;
+    bilan.etat = suivi.aConfirmer ? Etat::nonConfirme : Etat::enregistre;
+    return bilan;
+  }
+  fichier::Remplacement remplacement(chemin, droits, suivi.attributs);
+  const bool ecrit = rendu.complet() && remplacement.ecrire(rendu.octets());
+  if (!remplacement.terminer()) {
+    bilan.etat = Etat::echec;
+    bilan.erreur = ecrit || remplacement.erreur() != 0 ? remplacement.erreur() : ENOSPC;
+    if (suivi.enConflit && suivi.copie[0] != '\0') bilan.chemin = suivi.copie;
+    return bilan;
+  }
+  if (suivi.enConflit) return ecrireLaCopie(bilan, remplacement, suivi, nouvelle);
+  switch (remplacement.installerSiInchange(suivi)) {
+    case fichier::Issue::remplace:
+      bilan.etat = Etat::enregistre;
+      break;
+    case fichier::Issue::nonConfirme:
+      bilan.etat = Etat::nonConfirme;
+      bilan.erreur = remplacement.erreur();
+      break;
+    case fichier::Issue::conflit:
+      // Le fichier n'est plus touché de la session.
+      suivi.enConflit = true;
+      return ecrireLaCopie(bilan, remplacement, suivi, nouvelle);
+    case fichier::Issue::garde:
+    case fichier::Issue::echec:
+      bilan.etat = Etat::echec;
+      bilan.erreur = remplacement.erreur();
+      return bilan;
+  }
+  // En place, confirmé ou non : c'est désormais ce que le fichier contient.
+  suivi.lecture = fichier::Lecture::entiere;
+  suivi.empreinte = nouvelle;
+  suivi.aConfirmer = bilan.etat == Etat::nonConfirme;
+  return bilan;
 }
 
 }  // namespace enregistrements

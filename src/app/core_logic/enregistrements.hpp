@@ -4,6 +4,7 @@
 // enregistrements lus jusqu'au bout du fichier, et un fichier qui n'est
 // réécrit que si rien de ce qu'il contient ne peut être perdu.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,38 +58,77 @@ enum class Messages { afficher, taire };
 int chargerColonnes(const char* chemin, int capacite, fichier::Chargement& chargement,
                     std::initializer_list<Colonne> colonnes, Messages messages);
 
-// Vrai quand la sauvegarde peut réécrire le fichier ; sinon le dit, et les
-// changements de `table` ne sont pas enregistrés.
-bool reecriturePermise(const char* chemin, const fichier::Chargement& chargement,
-                       const char* table);
+// --- Sauvegarde -----------------------------------------------------------------
 
-// Le message propre à la table quand le remplacement échoue.
-using SignalerEchec = void (*)(int erreur);
-
-// Met en place ce que `remplacement` a reçu, si le fichier est encore celui
-// que le chargement a lu ; sinon le garde à côté. Vrai si c'est fait et confirmé.
-bool conclure(fichier::Remplacement& remplacement, bool ecrit, const char* chemin,
-              const fichier::Chargement& chargement, const char* table,
-              SignalerEchec signalerEchec);
-
-// Le nouveau fichier est en place mais le disque ne l'a pas confirmé.
-void signalerNonConfirme(const char* chemin, int erreur, const char* table);
-
-// Réécrit le fichier avec `lignes` lignes, chacune par `ecrireLigne(flux, i)`
-// (vrai si elle est écrite), sauf s'il n'a pas été lu jusqu'au bout, s'il est
-// en lecture seule ou s'il a changé depuis le chargement.
-template <typename EcrireLigne>
-bool sauvegarder(const char* chemin, const fichier::Chargement& chargement, fichier::Droits droits,
-                 const char* table, int lignes, EcrireLigne ecrireLigne,
-                 SignalerEchec signalerEchec) {
-  if (!reecriturePermise(chemin, chargement, table)) return false;
-  fichier::Remplacement remplacement(chemin, droits);
-  std::FILE* flux = remplacement.flux();
-  bool ecrit = flux != nullptr;
-  for (int ligne = 0; ligne < lignes && ecrit; ++ligne) {
-    ecrit = ecrireLigne(flux, static_cast<std::size_t>(ligne));
+// Les octets qu'une sauvegarde écrirait, faits en mémoire : un point de
+// sauvegarde les compare à ceux du fichier avant d'écrire quoi que ce soit.
+// La place suffit à 100 lignes du catalogue aux plus longs nombres.
+class Rendu {
+ public:
+  // Ajoute une ligne formatée comme par printf ; faux si la place manque.
+  template <typename... Valeurs>
+  bool ligne(const char* format, Valeurs... valeurs) {
+    const std::size_t place = octets_.size() - taille_;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg) : le format de chaque table est un littéral
+    const int ecrits = std::snprintf(octets_.data() + taille_, place, format, valeurs...);
+    if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= place) {
+      complet_ = false;
+      return false;
+    }
+    taille_ += static_cast<std::size_t>(ecrits);
+    return true;
   }
-  return conclure(remplacement, ecrit, chemin, chargement, table, signalerEchec);
+  bool complet() const { return complet_; }
+  std::span<const char> octets() const { return {octets_.data(), taille_}; }
+
+ private:
+  std::array<char, 16384> octets_{};
+  std::size_t taille_ = 0;
+  bool complet_ = true;
+};
+
+// Quand la sauvegarde a lieu.
+enum class Moment {
+  attente,  // avant d'attendre une saisie : rien n'est écrit là où rien n'a changé
+  fin,      // la fin de la session : le fichier est réécrit, comme toujours
+};
+
+enum class Table { catalogue, registre, motDePasse };
+
+// Ce qu'une sauvegarde a fait ; elle n'affiche rien, messages.hpp le dit.
+enum class Etat {
+  enregistre,          // en place, confirmé par le disque
+  inchange,            // point de sauvegarde : rien à écrire
+  nonLu,               // lu en partie au chargement : pas réécrit
+  lectureSeule,        // pas réécrit
+  echec,               // rien n'a changé (erreur)
+  nonConfirme,         // en place, mais le disque ne l'a pas confirmé (erreur)
+  conflit,             // changé d'ailleurs : laissé, les changements dans copie
+  conflitNonConfirme,  // de même, mais le disque n'a pas confirmé la copie (erreur)
+  copieGardee,         // changé d'ailleurs, aucune copie nommée : dans le temporaire copie
+  copieImpossible,     // changé d'ailleurs, et la copie n'a pas pu être écrite (erreur)
+};
+
+struct Bilan {
+  Table table;
+  const char* chemin;
+  Etat etat = Etat::inchange;
+  int erreur = 0;
+  const char* copie = nullptr;
+  // Le conflit vient d'être vu (et non une copie déjà faite, tenue à jour).
+  bool decouvert = false;
+};
+
+// Vrai quand la table est à jour dans son fichier (ou n'avait rien à y mettre).
+inline bool estEnregistre(const Bilan& bilan) {
+  return bilan.etat == Etat::enregistre || bilan.etat == Etat::inchange;
 }
+
+// Remplace le fichier par `octets`, sauf s'il n'a pas été lu jusqu'au bout, s'il
+// est en lecture seule ou s'il a changé depuis le chargement (la copie de la
+// session reçoit alors les octets). À l'attente, rien n'est écrit quand les
+// octets sont ceux que le fichier a déjà. `suivi` avance à chaque écriture.
+Bilan sauvegarder(Table table, const char* chemin, fichier::Chargement& suivi,
+                  fichier::Droits droits, const Rendu& rendu, Moment moment);
 
 }  // namespace enregistrements

@@ -137,7 +137,10 @@ bool changeDepuis(const char* chemin, const Chargement& chargement) {
     if (erreur == EISDIR) return false;
     return !(erreur == ENOENT && chargement.lecture == Lecture::absente);
   }
-  if (chargement.lecture != Lecture::entiere) {
+  struct stat etat {};
+  const bool autreTaille = ::fstat(::fileno(flux), &etat) != 0 ||
+                           static_cast<std::uint64_t>(etat.st_size) != chargement.empreinte.taille;
+  if (chargement.lecture != Lecture::entiere || autreTaille) {
     (void)std::fclose(flux);
     return true;
   }
@@ -149,6 +152,24 @@ bool changeDepuis(const char* chemin, const Chargement& chargement) {
   (void)std::fclose(flux);
   return illisible || !(relue == chargement.empreinte);
 }
+
+Attributs attributsDe(std::FILE* flux) {
+  struct stat etat {};
+  if (::fstat(::fileno(flux), &etat) != 0) return {};
+  return {.connus = true,
+          .mode = static_cast<unsigned>(etat.st_mode & 07777),
+          .proprietaire = static_cast<unsigned>(etat.st_uid),
+          .groupe = static_cast<unsigned>(etat.st_gid)};
+}
+
+int synchroniserDossierDe(const char* chemin) {
+  char cible[kChemin];
+  int erreur = 0;
+  if (!suivreLiens(chemin, cible, erreur)) return erreur;
+  return synchroniserDossier(cible);
+}
+
+bool estTemporaireGarde(unsigned mode) { return (mode & S_ISVTX) != 0; }
 
 bool ecriturePermise(const char* chemin) {
   struct stat etat {};
@@ -179,7 +200,7 @@ std::FILE* ouvrirLecture(const char* chemin, int& erreur) {
   return flux;
 }
 
-Remplacement::Remplacement(const char* chemin, Droits droits) {
+Remplacement::Remplacement(const char* chemin, Droits droits, const Attributs& siAbsent) {
   temporaire_[0] = '\0';
   if (!suivreLiens(chemin, cible_, erreur_)) return;
   // Le temporaire est caché dans le même dossier, pour que le renommage reste atomique.
@@ -199,47 +220,75 @@ Remplacement::Remplacement(const char* chemin, Droits droits) {
     return;
   }
   struct stat ancien {};
-  const bool existe = ::stat(cible_, &ancien) == 0 && S_ISREG(ancien.st_mode);
+  Attributs modele = siAbsent;
+  if (::stat(cible_, &ancien) == 0 && S_ISREG(ancien.st_mode)) {
+    modele = {.connus = true,
+              .mode = static_cast<unsigned>(ancien.st_mode & 07777),
+              .proprietaire = static_cast<unsigned>(ancien.st_uid),
+              .groupe = static_cast<unsigned>(ancien.st_gid)};
+  }
   // Ailleurs qu'en root, rendre le fichier à un autre propriétaire est refusé :
   // il revient alors à celui qui le réécrit, comme avec tout éditeur. Ce refus
   // n'est donc pas une erreur.
-  if (existe && (ancien.st_uid != ::geteuid() || ancien.st_gid != ::getegid())) {
-    [[maybe_unused]] const int rendu = ::fchown(descripteur, ancien.st_uid, ancien.st_gid);
+  if (modele.connus && (modele.proprietaire != ::geteuid() || modele.groupe != ::getegid())) {
+    [[maybe_unused]] const int rendu = ::fchown(descripteur, modele.proprietaire, modele.groupe);
   }
   mode_t mode = 0600;
-  if (droits == Droits::conserver) mode = existe ? (ancien.st_mode & 07777) : droitsParDefaut();
-  flux_ = ::fchmod(descripteur, mode) == 0 ? ::fdopen(descripteur, "w") : nullptr;
-  if (flux_ == nullptr) {
-    erreur_ = errno;
-    ::close(descripteur);
-    abandonner();
+  if (droits == Droits::conserver) {
+    mode = modele.connus ? static_cast<mode_t>(modele.mode) : droitsParDefaut();
   }
+  if (::fchmod(descripteur, mode) != 0) {
+    erreur_ = errno;
+    (void)::close(descripteur);
+    abandonner();
+    return;
+  }
+  descripteur_ = descripteur;
 }
 
 Remplacement::~Remplacement() {
-  if (flux_ != nullptr) {
-    (void)std::fclose(flux_);  // temporaire abandonné : il est effacé juste après
-    flux_ = nullptr;
+  if (descripteur_ >= 0) {
+    (void)::close(descripteur_);  // temporaire abandonné : il est effacé juste après
+    descripteur_ = -1;
   }
   abandonner();
 }
 
-bool Remplacement::terminer(bool ecritOk) {
-  if (flux_ == nullptr) return false;
-  errno = 0;
-  bool ok = ecritOk && std::fflush(flux_) == 0 && ::fsync(::fileno(flux_)) == 0;
-  if (!ok) erreur_ = errno != 0 ? errno : EIO;
-  if (std::fclose(flux_) != 0 && ok) {
+bool Remplacement::ecrire(std::span<const char> octets) {
+  while (ecritOk_ && !octets.empty()) {
+    if (descripteur_ < 0) return false;
+    const ssize_t ecrits = ::write(descripteur_, octets.data(), octets.size());
+    if (ecrits < 0 && errno == EINTR) continue;
+    if (ecrits <= 0) {
+      // Une erreur passagère (EIO) ne se voit qu'ici : le fichier resterait
+      // incomplet sans que la fermeture le dise.
+      erreur_ = ecrits < 0 ? errno : EIO;
+      ecritOk_ = false;
+      break;
+    }
+    octets = octets.subspan(static_cast<std::size_t>(ecrits));
+  }
+  return ecritOk_;
+}
+
+bool Remplacement::terminer() {
+  if (descripteur_ < 0) return false;
+  bool ok = ecritOk_;
+  if (ok && ::fsync(descripteur_) != 0) {
     ok = false;
     erreur_ = errno;
   }
-  flux_ = nullptr;
+  if (::close(descripteur_) != 0 && ok) {
+    ok = false;
+    erreur_ = errno;
+  }
+  descripteur_ = -1;
   if (!ok) abandonner();
   return ok;
 }
 
 Issue Remplacement::installer() {
-  if (temporaire_[0] == '\0') return Issue::echec;
+  if (temporaire_[0] == '\0' || descripteur_ >= 0) return Issue::echec;
   if (std::rename(temporaire_, cible_) != 0) {
     erreur_ = errno;
     abandonner();
@@ -249,26 +298,152 @@ Issue Remplacement::installer() {
   return synchroniser();
 }
 
-Issue Remplacement::mettreDeCote(char (&copie)[kChemin]) {
-  if (temporaire_[0] == '\0') return Issue::echec;
-  // link n'écrase jamais : une copie plus ancienne du même nom reste.
+namespace {
+
+// Le système de fichiers ne connaît pas les options de renameat2 (exFAT, NFS,
+// vieux noyaux) : on fait sans.
+bool sansOptionsDeRenommage(int erreur) { return erreur == EINVAL || erreur == ENOSYS; }
+
+int renommer(const char* de, const char* vers, unsigned options) {
+  return ::renameat2(AT_FDCWD, de, AT_FDCWD, vers, options) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+Issue Remplacement::installerSiInchange(const Chargement& lu) {
+  if (temporaire_[0] == '\0' || descripteur_ >= 0) return Issue::echec;
+  struct stat etat {};
+  const bool present = ::lstat(cible_, &etat) == 0;
+  if (!present && errno == ENOENT) {
+    // Disparu depuis le chargement : c'est un changement.
+    if (lu.lecture != Lecture::absente) return Issue::conflit;
+    // Absent au chargement : s'il est apparu entre-temps, le renommage le voit.
+    const int erreur = renommer(temporaire_, cible_, RENAME_NOREPLACE);
+    if (erreur == 0) {
+      temporaire_[0] = '\0';
+      return synchroniser();
+    }
+    if (erreur == EEXIST) return Issue::conflit;
+    if (!sansOptionsDeRenommage(erreur)) {
+      erreur_ = erreur;
+      abandonner();
+      return Issue::echec;
+    }
+    return installerEnRelisant(lu);
+  }
+  // Un dossier ou un fichier spécial : la relecture et le renommage disent ce qu'il en est.
+  if (!present || !S_ISREG(etat.st_mode) || lu.lecture != Lecture::entiere) {
+    return installerEnRelisant(lu);
+  }
+  const int erreur = renommer(temporaire_, cible_, RENAME_EXCHANGE);
+  if (erreur == ENOENT) return Issue::conflit;  // effacé juste avant l'échange
+  if (sansOptionsDeRenommage(erreur)) return installerEnRelisant(lu);
+  if (erreur != 0) {
+    erreur_ = erreur;
+    abandonner();
+    return Issue::echec;
+  }
+  // L'ancien fichier est maintenant sous le nom du temporaire : ce qu'un autre
+  // programme y a écrit jusqu'à l'échange s'y trouve.
+  if (changeDepuis(temporaire_, lu)) {
+    const int retour = renommer(temporaire_, cible_, RENAME_EXCHANGE);
+    if (retour == 0) return Issue::conflit;
+    // Impossible de le remettre : il reste sous le nom d'une copie, rien ne se perd.
+    char copie[kChemin];
+    if (nommerNouvelleCopie(copie) && ::link(temporaire_, copie) == 0) abandonner();
+    erreur_ = retour;
+    return Issue::echec;
+  }
+  abandonner();
+  return synchroniser();
+}
+
+Issue Remplacement::installerEnRelisant(const Chargement& lu) {
+  // Relu au dernier moment : ce qu'un autre programme a écrit pendant la
+  // session n'est pas écrasé, et ce qui a été saisi n'est pas perdu.
+  if (changeDepuis(cible_, lu)) return Issue::conflit;
+  return installer();
+}
+
+bool Remplacement::nommerNouvelleCopie(char (&copie)[kChemin]) {
   for (int essai = 0; essai < 100; ++essai) {
     if (!nommerCopie(cible_, essai, copie)) {
       erreur_ = ENAMETOOLONG;
+      return false;
+    }
+    struct stat etat {};
+    if (::lstat(copie, &etat) != 0 && errno == ENOENT) return true;
+  }
+  erreur_ = EEXIST;
+  return false;
+}
+
+Issue Remplacement::mettreDeCote(char (&copie)[kChemin]) {
+  if (temporaire_[0] == '\0' || descripteur_ >= 0) return Issue::echec;
+  if (copie[0] != '\0') {
+    // La copie de la session elle-même : la remplacer ne perd rien.
+    if (std::rename(temporaire_, copie) == 0) {
+      temporaire_[0] = '\0';
+      return synchroniser();
+    }
+    erreur_ = errno;
+    abandonner();
+    return Issue::echec;
+  }
+  // Aucun de ces moyens n'écrase un fichier : une copie plus ancienne du même
+  // nom reste. link d'abord ; sans liens physiques (FAT, exFAT : EPERM), un
+  // renommage qui refuse d'écraser ; sans lui, le nom réservé par O_EXCL, que
+  // le renommage remplace.
+  int erreur = 0;
+  for (int essai = 0; essai < 100; ++essai) {
+    if (!nommerCopie(cible_, essai, copie)) {
+      erreur = ENAMETOOLONG;
       break;
     }
     if (::link(temporaire_, copie) == 0) {
       abandonner();
       return synchroniser();
     }
-    erreur_ = errno;
-    if (erreur_ != EEXIST) break;
+    erreur = errno;
+    if (erreur == EEXIST) continue;
+    erreur = renommer(temporaire_, copie, RENAME_NOREPLACE);
+    if (erreur == 0) {
+      temporaire_[0] = '\0';
+      return synchroniser();
+    }
+    if (erreur == EEXIST) continue;
+    const int reserve = ::open(copie, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (reserve < 0) {
+      erreur = errno;
+      if (erreur == EEXIST) continue;
+      break;
+    }
+    (void)::close(reserve);
+    if (std::rename(temporaire_, copie) == 0) {
+      temporaire_[0] = '\0';
+      return synchroniser();
+    }
+    erreur = errno;
+    (void)::unlink(copie);
+    break;
   }
-  abandonner();
+  erreur_ = erreur;
+  // Le seul exemplaire de ce qui a été saisi : il reste, marqué pour que le
+  // nettoyage du démarrage ne le prenne pas pour un reste d'arrêt brutal.
+  struct stat etat {};
+  if (::stat(temporaire_, &etat) == 0 &&
+      ::chmod(temporaire_, (etat.st_mode & 07777) | S_ISVTX) == 0) {
+    std::memcpy(copie, temporaire_, sizeof copie);
+    temporaire_[0] = '\0';
+    (void)synchroniserDossier(copie);
+    return Issue::garde;
+  }
+  // Pas même marqué : il reste quand même, sans être annoncé, puisque le
+  // démarrage suivant l'effacera.
+  copie[0] = '\0';
+  temporaire_[0] = '\0';
   return Issue::echec;
 }
-
-Issue Remplacement::valider(bool ecritOk) { return terminer(ecritOk) ? installer() : Issue::echec; }
 
 Issue Remplacement::synchroniser() {
   erreur_ = synchroniserDossier(cible_);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 namespace fichier {
 
@@ -46,18 +47,51 @@ struct Empreinte {
     hachage = (hachage ^ octet) * 1099511628211ULL;
     ++taille;
   }
+  static Empreinte de(std::span<const char> octets) {
+    Empreinte empreinte;
+    for (const char octet : octets) empreinte.ajouter(static_cast<unsigned char>(octet));
+    return empreinte;
+  }
   bool operator==(const Empreinte&) const = default;
 };
 
-// Le verdict d'un chargement, qui accompagne sa table jusqu'à la sauvegarde.
+// Les droits, le propriétaire et le groupe du fichier lu : une copie en
+// conflit faite après que le fichier a disparu les reprend, pour n'être jamais
+// plus lisible que lui.
+struct Attributs {
+  bool connus = false;
+  unsigned mode = 0;
+  unsigned proprietaire = 0;
+  unsigned groupe = 0;
+};
+
+// Ce que la session sait de son fichier, du chargement à la fin : comment il a
+// été lu, et l'empreinte des derniers octets lus ou écrits. Chaque écriture la
+// fait avancer, sinon la suivante prendrait la sienne pour une modification
+// venue d'ailleurs.
 struct Chargement {
   Lecture lecture = Lecture::absente;
   Empreinte empreinte;
+  Attributs attributs;
+  // Le fichier a changé d'ailleurs : il n'est plus touché de la session, et ses
+  // changements vont à `copie`, la même jusqu'à la fin.
+  bool enConflit = false;
+  char copie[kChemin] = {};
+  // Remplacé, mais la synchronisation du dossier a échoué : à refaire.
+  bool aConfirmer = false;
 };
 
+// Ceux du fichier ouvert.
+Attributs attributsDe(std::FILE* flux);
+
 // Vrai quand le fichier n'est plus celui que le chargement a lu : présent
-// alors qu'il manquait, illisible, ou d'un autre contenu.
+// alors qu'il manquait, illisible, ou d'un autre contenu. La taille est
+// comparée d'abord : un énorme fichier déposé pendant la session n'est pas lu.
 bool changeDepuis(const char* chemin, const Chargement& chargement);
+
+// La synchronisation du dossier du fichier (celui de sa cible, pour un lien) :
+// 0, ou l'erreur qui empêche de la confirmer.
+int synchroniserDossierDe(const char* chemin);
 
 // Vrai quand le fichier manque ou que l'utilisateur peut l'écrire. Root peut
 // tout écrire : pour lui, un fichier sans aucun droit d'écriture est laissé.
@@ -103,47 +137,78 @@ enum class Droits {
 // `fichier` (nom sans dossier) a pu laisser : ".client.txt.sauvegarde-magasin-Ab3xYz".
 bool estTemporaireDe(const char* nom, const char* fichier);
 
+// Un temporaire gardé exprès (voir mettreDeCote) : le nettoyage du démarrage le laisse.
+bool estTemporaireGarde(unsigned mode);
+
 // Ce que devient le nouveau contenu.
 enum class Issue {
   remplace,     // en place, et le disque l'a confirmé
   echec,        // rien n'a changé : l'ancien fichier reste entier
   nonConfirme,  // en place, mais la synchronisation du dossier a échoué
+  conflit,      // le fichier a changé depuis le chargement : il reste tel quel
+  garde,        // aucune copie n'a pu être nommée : le temporaire reste, sous son nom
 };
 
+// Le remplacement d'un fichier sans jamais le laisser tronqué : un temporaire
+// caché dans le dossier de la cible (nommé comme estTemporaireDe le reconnaît,
+// pour que le démarrage suivant efface ce qu'un arrêt brutal aurait laissé),
+// forcé sur le disque, puis mis à la place du fichier d'un seul renommage.
+//
+// Dans cet ordre :
+//   Remplacement r(chemin, droits, attributs);  // crée le temporaire ; sinon erreur()
+//   r.ecrire(octets);                           // autant de fois qu'il faut
+//   r.terminer();                               // fsync ; faux : temporaire effacé
+// puis une seule fin :
+//   r.installer()               remplace sans regarder ce qui est en place ;
+//   r.installerSiInchange(lu)   remplace si le fichier est encore celui que `lu`
+//                               décrit, sinon rend conflit et garde le temporaire ;
+//   r.mettreDeCote(copie)       après un conflit : le temporaire devient la copie
+//                               des changements, sans rien écraser d'autre qu'elle.
+// États : ouvert, terminé, puis installé, mis de côté ou abandonné. Un
+// temporaire qui n'est ni installé ni mis de côté est effacé par le destructeur.
+// erreur() dit l'errno de la dernière étape ratée (ou de la synchronisation du
+// dossier, pour nonConfirme).
 class Remplacement {
  public:
   // Un lien symbolique est suivi : c'est sa cible qui est remplacée, dans son
-  // propre dossier, et le lien reste. L'ancien fichier donne aussi son
-  // propriétaire et son groupe, quand le système le permet (en root).
-  Remplacement(const char* chemin, Droits droits);
+  // propre dossier, et le lien reste. L'ancien fichier donne ses droits (avec
+  // Droits::conserver), son propriétaire et son groupe, quand le système le
+  // permet (en root) ; s'il a disparu, `siAbsent` les donne, s'ils sont connus.
+  Remplacement(const char* chemin, Droits droits, const Attributs& siAbsent);
   ~Remplacement();
   Remplacement(const Remplacement&) = delete;
   Remplacement& operator=(const Remplacement&) = delete;
 
-  // Le flux du temporaire, ou nullptr s'il n'a pas pu être créé (voir erreur()).
-  std::FILE* flux() const { return flux_; }
-
-  // Termine l'écriture du temporaire et le force sur le disque. `ecritOk` dit
-  // si toutes les écritures ont réussi. Faux, temporaire effacé, en cas d'échec.
-  bool terminer(bool ecritOk);
-  // Après terminer : met le temporaire à la place du fichier.
+  bool ouvert() const { return descripteur_ >= 0; }
+  // Tous les octets, ou faux.
+  bool ecrire(std::span<const char> octets);
+  // Force le temporaire sur le disque et le ferme. Faux, temporaire effacé, en
+  // cas d'échec (y compris d'une écriture ratée avant).
+  bool terminer();
   Issue installer();
-  // Après terminer : garde le temporaire à côté du fichier sous un nom de
-  // copie en conflit qui n'écrase rien (`copie` le reçoit), le fichier restant
-  // tel quel.
+  // Échange atomique du temporaire et du fichier, puis comparaison de l'ancien
+  // avec ce que `lu` décrit : rien de ce qui a été écrit avant l'échange n'est
+  // perdu. Là où le système de fichiers ne sait pas échanger, relecture puis
+  // renommage, comme avant.
+  Issue installerSiInchange(const Chargement& lu);
+  // `copie` vide : un nouveau nom, daté, qui n'écrase rien ; sinon, la copie de
+  // la session, remplacée. Si aucun nom ne peut être pris, le temporaire reste
+  // sous le sien (garde), marqué pour que le démarrage suivant le laisse, et
+  // `copie` le reçoit.
   Issue mettreDeCote(char (&copie)[kChemin]);
-  // terminer puis installer.
-  Issue valider(bool ecritOk);
 
   int erreur() const { return erreur_; }
 
  private:
   void abandonner();
   Issue synchroniser();
+  Issue installerEnRelisant(const Chargement& lu);
+  bool nommerNouvelleCopie(char (&copie)[kChemin]);
 
   char cible_[kChemin];
   char temporaire_[kChemin];
-  std::FILE* flux_ = nullptr;
+  int descripteur_ = -1;
+  bool ecritOk_ = true;
   int erreur_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
+#include "app/core_logic/messages.hpp"
 #include "app/interface/interface_resp.hpp"
 
 namespace {
@@ -57,8 +58,6 @@ int lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
   return static_cast<int>(longueur);
 }
 
-constexpr const char* kCatalogue = "du catalogue";
-
 }  // namespace
 
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
@@ -68,18 +67,18 @@ int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<flo
                                           enregistrements::Messages::afficher);
 }
 
-bool sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                       std::span<const float> volume, std::span<const float> prix, int nb,
-                       const fichier::Chargement& chargement) {
-  return enregistrements::sauvegarder(
-      FICHIER_ARTICLES, chargement, fichier::Droits::conserver, kCatalogue,
-      placeDansLaTable(nb, ref, poids, volume, prix),
-      [&](std::FILE* flux, std::size_t i) {
-        return std::fprintf(flux, "\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i],
-                            static_cast<double>(poids[i]), static_cast<double>(volume[i]),
-                            static_cast<double>(prix[i])) >= 0;
-      },
-      [](int /*erreur*/) { console::ecrireErreur("\n Problème ouverture ficher\n"); });
+enregistrements::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                                         std::span<const float> volume, std::span<const float> prix,
+                                         int nb, fichier::Chargement& chargement,
+                                         enregistrements::Moment moment) {
+  enregistrements::Rendu rendu;
+  const int lignes = placeDansLaTable(nb, ref, poids, volume, prix);
+  for (std::size_t i = 0; i < aLaLigne(lignes); ++i) {
+    (void)rendu.ligne("\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
+                      static_cast<double>(volume[i]), static_cast<double>(prix[i]));
+  }
+  return enregistrements::sauvegarder(enregistrements::Table::catalogue, FICHIER_ARTICLES,
+                                      chargement, fichier::Droits::conserver, rendu, moment);
 }
 
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n) {
@@ -106,25 +105,47 @@ int decodageMDP(std::span<char> saisi) {
 }
 
 int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
-  fichier::Remplacement remplacement(FICHIER_MDP, fichier::Droits::proprietaire);
-  std::FILE* flux = remplacement.flux();
-  if (flux == nullptr) {
-    console::ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+  const enregistrements::Bilan refus{.table = enregistrements::Table::motDePasse,
+                                     .chemin = FICHIER_MDP,
+                                     .etat = enregistrements::Etat::lectureSeule};
+  // Comme les deux tables : un fichier que l'utilisateur ne peut pas écrire reste tel quel.
+  if (!fichier::ecriturePermise(FICHIER_MDP)) {
+    messages::finDeSession(refus);
+    return -1;
+  }
+  fichier::Remplacement remplacement(FICHIER_MDP, fichier::Droits::proprietaire,
+                                     fichier::Attributs{});
+  if (!remplacement.ouvert()) {
+    messages::motDePasseNonEcrit();
     return -1;
   }
   chiffrementCesar(mdp, decalage);
-  const bool ecrit = std::fwrite(mdp.data(), 1, mdp.size(), flux) == mdp.size() &&
-                     std::fprintf(flux, " %d", decalage) >= 0;
-  switch (remplacement.valider(ecrit)) {
+  // En une seule écriture, comme le reste des fichiers.
+  std::array<char, TAILLE_SAISIE_MDP + 16> contenu{};
+  const std::size_t taille = std::min(mdp.size(), contenu.size() - 16);
+  std::copy_n(mdp.begin(), taille, contenu.begin());
+  const int suite = std::snprintf(contenu.data() + taille, 16, " %d", decalage);
+  const bool ecrit =
+      suite > 0 &&
+      remplacement.ecrire(std::span(contenu).first(taille + static_cast<std::size_t>(suite)));
+  const fichier::Issue issue =
+      ecrit && remplacement.terminer() ? remplacement.installer() : fichier::Issue::echec;
+  enregistrements::Bilan bilan{.table = enregistrements::Table::motDePasse,
+                               .chemin = FICHIER_MDP,
+                               .erreur = remplacement.erreur()};
+  switch (issue) {
     case fichier::Issue::remplace:
       return 0;
     case fichier::Issue::nonConfirme:
-      enregistrements::signalerNonConfirme(FICHIER_MDP, remplacement.erreur(), "du mot de passe");
-      return -1;
+      bilan.etat = enregistrements::Etat::nonConfirme;
+      break;
+    case fichier::Issue::conflit:
+    case fichier::Issue::garde:
     case fichier::Issue::echec:
+      bilan.etat = enregistrements::Etat::echec;
       break;
   }
-  console::ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+  messages::finDeSession(bilan);
   return -1;
 }
 

@@ -5,24 +5,26 @@
 #include <span>
 
 #include "app/commun/tableaux.hpp"
+#include "app/core_logic/chemins.hpp"
+#include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/fichier.hpp"
 
 inline constexpr int TAILLE_MDP_MAX = 20;
-inline constexpr const char* FICHIER_ARTICLES = "donnee/articles.txt";
-inline constexpr const char* FICHIER_MDP = "donnee/mdp.txt";
 
 // Place d'un mot saisi : un octet de plus que le plus long mot de passe suffit
 // à reconnaître un mot trop long, qui ne peut alors égaler aucun mot de passe.
 inline constexpr int TAILLE_SAISIE_MDP = TAILLE_MDP_MAX + 2;
 
-// `chargement` reçoit ce que le chargement a lu du fichier ; la sauvegarde ne
-// réécrit pas un fichier lu en partie, en lecture seule ou changé depuis par un
-// autre programme, et rend faux quand rien n'est enregistré.
+// `chargement` reçoit ce que le chargement a lu du fichier, et le suit d'une
+// sauvegarde à l'autre ; la sauvegarde ne réécrit pas un fichier lu en partie,
+// en lecture seule ou changé depuis par un autre programme, n'affiche rien et
+// rend ce qu'elle a fait.
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
                        std::span<float> prix, int capacite, fichier::Chargement& chargement);
-bool sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                       std::span<const float> volume, std::span<const float> prix, int nb,
-                       const fichier::Chargement& chargement);
+enregistrements::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                                         std::span<const float> volume, std::span<const float> prix,
+                                         int nb, fichier::Chargement& chargement,
+                                         enregistrements::Moment moment);
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n);
 
 // Les mots sont des suites d'octets de longueur connue : la portée entière est

@@ -16,15 +16,12 @@
 #include <span>
 #include <tuple>
 
-#include "app/core_logic/client.hpp"
 #include "app/core_logic/fichier.hpp"
-#include "app/core_logic/responsable.hpp"
 
 namespace verrou {
 namespace {
 
-// Les fichiers de donnee/, dont une sauvegarde tuée en chemin a pu laisser un temporaire.
-constexpr std::array kFichiers = {FICHIER_ARTICLES, FICHIER_CLIENTS, FICHIER_MDP};
+constexpr std::size_t kFichiersMax = Session::kFichiersMax;
 
 // Un nom d'entrée de dossier, sans son chemin : readdir n'en rend pas de plus long.
 using Nom = std::array<char, NAME_MAX + 1>;
@@ -36,7 +33,7 @@ struct Dossier {
   ino_t inoeud = 0;
   std::array<char, fichier::kChemin> chemin{};
   // Ses trois noms, et ceux des cibles de liens qui y mènent.
-  std::array<Nom, 2 * kFichiers.size()> fichiers{};
+  std::array<Nom, 2 * kFichiersMax> fichiers{};
   std::size_t nbFichiers = 0;
 
   // Un nom trop long pour une entrée de dossier ne peut pas avoir de temporaire.
@@ -53,7 +50,7 @@ struct Dossier {
 };
 
 // Le dossier donné et les vrais dossiers des cibles des trois fichiers.
-using Dossiers = std::array<Dossier, 1 + kFichiers.size()>;
+using Dossiers = std::array<Dossier, 1 + kFichiersMax>;
 
 void copier(std::array<char, fichier::kChemin>& vers, const char* texte) {
   (void)std::snprintf(vers.data(), vers.size(), "%s", texte);
@@ -85,7 +82,8 @@ void effacerTemporaires(const Dossier& dossier) {
     if (!estTemporaire(entree->d_name, dossier)) continue;
     struct stat etat {};
     if (::fstatat(dossier.descripteur, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid()) {
+        S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() &&
+        !fichier::estTemporaireGarde(static_cast<unsigned>(etat.st_mode))) {
       (void)::unlinkat(dossier.descripteur, entree->d_name, 0);
     }
   }
@@ -132,8 +130,9 @@ bool memeDossier(const Dossier& a, const Dossier& b) {
 // Le dossier lui-même, puis le vrai dossier de chaque fichier qui est un lien,
 // chacun une fois (par périphérique et inœud). 0, ou l'erreur qui empêche
 // d'en ouvrir un, dont `enCause` reçoit le chemin.
-int rassembler(Dossiers& dossiers, std::size_t& nombre, char (&enCause)[fichier::kChemin]) {
-  for (const char* donnee : kFichiers) {
+int rassembler(std::span<const char* const> fichiers, Dossiers& dossiers, std::size_t& nombre,
+               char (&enCause)[fichier::kChemin]) {
+  for (const char* donnee : fichiers) {
     std::array<char, fichier::kChemin> chemin;  // écrit avant d'être lu
     std::array<char, fichier::kChemin> nom;     // de même
     if (!dossierDeLaCible(donnee, chemin, nom)) continue;
@@ -188,7 +187,8 @@ int verrouiller(std::span<Dossier> dossiers, char (&enCause)[fichier::kChemin]) 
 
 }  // namespace
 
-Session::Session(const char* chemin) {
+Session::Session(const char* chemin, std::span<const char* const> fichiers) {
+  fichiers = fichiers.first(std::min(fichiers.size(), kFichiersMax));
   Dossiers dossiers{};
   std::size_t nombre = 1;
   (void)std::snprintf(enCause_, sizeof enCause_, "%s/", chemin);
@@ -196,8 +196,8 @@ Session::Session(const char* chemin) {
   // Sans dossier, il n'y a rien à garder.
   if (erreur == ENOENT) return;
   copier(dossiers[0].chemin, enCause_);
-  for (const char* donnee : kFichiers) dossiers[0].retenir(nomSansDossier(donnee));
-  if (erreur == 0) erreur = rassembler(dossiers, nombre, enCause_);
+  for (const char* donnee : fichiers) dossiers[0].retenir(nomSansDossier(donnee));
+  if (erreur == 0) erreur = rassembler(fichiers, dossiers, nombre, enCause_);
   if (erreur == 0) erreur = verrouiller(std::span(dossiers).first(nombre), enCause_);
   if (erreur != 0) {
     etat_ = erreur == EWOULDBLOCK ? Etat::occupee : Etat::impossible;

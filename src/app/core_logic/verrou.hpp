@@ -5,10 +5,10 @@
 // l'autre a enregistré.
 
 #include <array>
+#include <cstddef>
+#include <span>
 
 #include "app/core_logic/fichier.hpp"
-
-inline constexpr const char* DOSSIER_DONNEE = "donnee";
 
 namespace verrou {
 
@@ -21,12 +21,15 @@ enum class Etat {
 
 class Session {
  public:
+  // Au plus trois fichiers de données, dans le dossier.
+  static constexpr std::size_t kFichiersMax = 3;
+
   // Prend un verrou exclusif (flock), sans attendre et sans rien y créer, sur
-  // le dossier et sur le vrai dossier de chaque fichier de données qui est un
-  // lien symbolique, et les garde jusqu'à la destruction. Puis, sous les
+  // le dossier et sur le vrai dossier de chaque fichier de `fichiers` qui est
+  // un lien symbolique, et les garde jusqu'à la destruction. Puis, sous les
   // verrous, efface dans chacun les temporaires qu'une sauvegarde tuée en
   // chemin aurait laissés.
-  explicit Session(const char* chemin);
+  Session(const char* chemin, std::span<const char* const> fichiers);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -37,8 +40,8 @@ class Session {
   int erreur() const { return erreur_; }
 
  private:
-  // Le dossier donné et ceux des cibles des trois fichiers.
-  static constexpr int kDossiersMax = 4;
+  // Le dossier donné et ceux des cibles des fichiers.
+  static constexpr std::size_t kDossiersMax = 1 + kFichiersMax;
   std::array<int, kDossiersMax> descripteurs_{-1, -1, -1, -1};
   Etat etat_ = Etat::libre;
   char enCause_[fichier::kChemin] = {};

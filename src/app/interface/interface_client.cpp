@@ -8,6 +8,8 @@
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/donnees.hpp"
+#include "app/core_logic/enregistrements.hpp"
+#include "app/core_logic/messages.hpp"
 #include "app/core_logic/panier.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
@@ -233,6 +235,33 @@ void menuEtCaisse(const TableauArticles& articles, TableauClients& clients,
                       clients.num, clients.nb, static_cast<float>(session.budget), clients.etat);
 }
 
+// Le registre d'une visite et ce que son fichier en sait.
+struct Registre {
+  TableauClients& clients;
+  fichier::Chargement& lecture;
+  int num_client;
+  float cagnotteChargee;  // telle que le fichier la tient
+
+  enregistrements::Bilan sauvegarder(enregistrements::Moment moment) {
+    return sauvegarde_clients_visite(num_client, cagnotteChargee, clients, lecture, moment);
+  }
+};
+
+// Dès le premier menu, avant chaque attente, le registre reçoit la cagnotte
+// telle qu'elle est : un arrêt brutal ne perd que la réponse en cours.
+class PointDeSauvegarde final : public console::AvantDAttendre {
+ public:
+  explicit PointDeSauvegarde(Registre& registre) : registre_(registre) {}
+
+  void avantDAttendre() override {
+    messages::pointDeSauvegarde(registre_.sauvegarder(enregistrements::Moment::attente), dit_);
+  }
+
+ private:
+  Registre& registre_;
+  messages::DejaDit dit_;
+};
+
 }  // namespace
 
 void global_client() {
@@ -257,14 +286,19 @@ void global_client() {
     return;
   }
   const int client = trouver_index_client(session.num_client, clients.num, clients.nb);
-  const float cagnotteChargee = client >= 0 ? clients.cagnotte[aLaLigne(client)] : 0.0f;
+  Registre registre{.clients = clients,
+                    .lecture = lectureClients,
+                    .num_client = session.num_client,
+                    .cagnotteChargee = client >= 0 ? clients.cagnotte[aLaLigne(client)] : 0.0f};
   try {
+    PointDeSauvegarde point(registre);
+    const console::AvantChaqueAttente avant(point);
     menuEtCaisse(articles, clients, session, panier);
   } catch (const console::FinDeSaisie&) {
     // L'opération en cours est abandonnée ; les précédentes sont enregistrées
     // comme au choix 9.
   }
-  sauvegarde_clients_visite(session.num_client, cagnotteChargee, clients, lectureClients);
+  messages::finDeSession(registre.sauvegarder(enregistrements::Moment::fin));
   console::ecrire("Au revoir !\n");
 }
 

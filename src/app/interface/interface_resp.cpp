@@ -8,6 +8,8 @@
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/donnees.hpp"
+#include "app/core_logic/enregistrements.hpp"
+#include "app/core_logic/messages.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/menu.hpp"
 
@@ -129,15 +131,57 @@ void servir(int choix, TableauArticles& a, TableauClients& c) {
   }
 }
 
+// Les tables du responsable et ce que leurs fichiers en savent, de leur
+// chargement à la fin de la session.
+struct Donnees {
+  TableauArticles articles{};
+  TableauClients clients{};
+  fichier::Chargement lectureArticles;
+  fichier::Chargement lectureClients;
+};
+
+enregistrements::Bilan sauvegarderLeCatalogue(Donnees& d, enregistrements::Moment moment) {
+  const TableauArticles& a = d.articles;
+  return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, d.lectureArticles, moment);
+}
+
+enregistrements::Bilan sauvegarderLeRegistre(Donnees& d, enregistrements::Moment moment) {
+  const TableauClients& c = d.clients;
+  return sauvegarde_clients(c.num, c.cagnotte, c.etat, c.nb, d.lectureClients, moment);
+}
+
+// Avant chaque attente, les fichiers reçoivent ce que la fin de l'entrée y
+// mettrait à cet instant : un arrêt brutal ne perd que la réponse en cours.
+class PointDeSauvegarde final : public console::AvantDAttendre {
+ public:
+  explicit PointDeSauvegarde(Donnees& donnees) : donnees_(donnees) {}
+
+  void avantDAttendre() override {
+    const auto articles = sauvegarderLeCatalogue(donnees_, enregistrements::Moment::attente);
+    const auto clients = sauvegarderLeRegistre(donnees_, enregistrements::Moment::attente);
+    // Les deux tables faites, leurs lignes ensuite.
+    messages::pointDeSauvegarde(articles, ditArticles_);
+    messages::pointDeSauvegarde(clients, ditClients_);
+  }
+
+ private:
+  Donnees& donnees_;
+  messages::DejaDit ditArticles_;
+  messages::DejaDit ditClients_;
+};
+
 // Chaque fichier que son chargement n'a pas lu jusqu'au bout est laissé tel
 // quel ; une sauvegarde ne se dit faite que si elle l'est.
-void quitter(const TableauArticles& a, const fichier::Chargement& chargementArticles,
-             const TableauClients& c, const fichier::Chargement& chargementClients) {
-  const bool articles =
-      sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, chargementArticles);
-  const bool clients = sauvegarde_clients(c.num, c.cagnotte, c.etat, c.nb, chargementClients);
-  if (articles) console::ecrire("Sauvegarde des articles effectuée.\n");
-  if (clients) console::ecrire("Sauvegarde des clients effectuée.\n");
+void quitter(Donnees& d) {
+  const auto articles = sauvegarderLeCatalogue(d, enregistrements::Moment::fin);
+  const auto clients = sauvegarderLeRegistre(d, enregistrements::Moment::fin);
+  messages::finDeSession(articles);
+  messages::finDeSession(clients);
+  if (enregistrements::estEnregistre(articles)) {
+    console::ecrire("Sauvegarde des articles effectuée.\n");
+  }
+  if (enregistrements::estEnregistre(clients))
+    console::ecrire("Sauvegarde des clients effectuée.\n");
   console::ecrire("Au revoir !\n");
 }
 
@@ -206,19 +250,21 @@ void menu_resp(int* choix) {
 }
 
 void global_resp() {
-  TableauArticles articles{};
-  TableauClients clients{};
-  fichier::Chargement lectureArticles;
-  fichier::Chargement lectureClients;
-  chargerLesTables(articles, lectureArticles, clients, lectureClients);
+  Donnees donnees;
+  chargerLesTables(donnees.articles, donnees.lectureArticles, donnees.clients,
+                   donnees.lectureClients);
   try {
+    PointDeSauvegarde point(donnees);
+    const console::AvantChaqueAttente avant(point);
     int choix = kRien;
-    for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) servir(choix, articles, clients);
+    for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) {
+      servir(choix, donnees.articles, donnees.clients);
+    }
   } catch (const console::FinDeSaisie&) {
     // L'entrée est finie : le dialogue en cours n'a rien changé, on quitte
     // comme au choix 12.
   }
-  quitter(articles, lectureArticles, clients, lectureClients);
+  quitter(donnees);
 }
 
 // --- Articles -----------------------------------------------------------------
