@@ -32,6 +32,7 @@ attendus() {
   for exemple in exemple/donnee/*; do
     echo "-rw-r--r-- share/doc/magasin/examples/donnee/${exemple##*/}"
   done
+  echo "-rw-r--r-- share/lintian/overrides/magasin"
   echo "-rw-r--r-- share/man/fr/man1/magasin.1.gz"
   echo "-rw-r--r-- share/man/man1/magasin.1.gz"
 }
@@ -202,8 +203,10 @@ if grep -q 'Stack clash protection: unknown' "$jetable/durci" && [ "$architectur
     ecart "aucun sondage de la pile (-fstack-clash-protection) dans $installe"
 fi
 
-# lintian : ni erreur ni avertissement, sauf l'adresse provisoire du projet
-# (magasin@localhost, dans le champ Maintainer et dans le journal).
+# lintian : rien, ni erreur ni avertissement ni information, sauf l'adresse
+# provisoire du projet (magasin@localhost, dans le champ Maintainer et dans le
+# journal) et ce qu'accepte paquet/magasin.lintian-overrides, chaque fois avec
+# sa raison.
 tolerees='^E: magasin: bogus-mail-host(-in-debian-changelog)? (Maintainer )?magasin@localhost( |$)'
 statut=0
 lintian --fail-on none --display-info "$paquet" >"$jetable/lintian" 2>"$jetable/lintian-erreur" || statut=$?
@@ -211,7 +214,7 @@ if [ $statut != 0 ]; then
   cat "$jetable/lintian-erreur" >&2
   ecart "lintian a échoué (statut $statut)"
 fi
-if grep -E '^[EW]: ' "$jetable/lintian" | grep -vE "$tolerees" >"$jetable/lintian-ecarts"; then
+if grep -E '^[EWI]: ' "$jetable/lintian" | grep -vE "$tolerees" >"$jetable/lintian-ecarts"; then
   ecart "lintian :"
   cat "$jetable/lintian-ecarts" >&2
 fi
@@ -220,5 +223,4 @@ if [ $ecarts != 0 ]; then
   echo "paquet : $ecarts écart(s) dans $paquet ou son installation" >&2
   exit 1
 fi
-infos=$(sed -n 's/^I: magasin: \([^ ]*\).*/\1/p' "$jetable/lintian" | LC_ALL=C sort -u | paste -sd ' ')
-echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs) ; durcissement : hardening-check sans écart$sans_controle_du_flot ; lintian : adresse provisoire seule${infos:+ (informations : $infos)}"
+echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs) ; durcissement : hardening-check sans écart$sans_controle_du_flot ; lintian : adresse provisoire seule"
