@@ -152,7 +152,8 @@ package: build ## paquet Debian dans build/, dont le nom est affiché
 	@cd build && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 	@ls build/magasin_*.deb
 
-bench: build ## mesure du démarrage et de deux longues sessions
+# Le paquet d'abord : ses chiffres (tailles, dépendances) sont mesurés aussi.
+bench: package ## mesure du démarrage, de deux longues sessions et du paquet
 	@./outils/bench.sh
 
 clean: ## efface les constructions
