@@ -138,7 +138,7 @@ hasard-client hasard-responsable:
 	@$(call construire,sanitizers,essais_hasard)
 	@MAGASIN_GRAINE='$(GRAINE)' $(call essayer,sanitizers,-R '^Hasard\.SessionsDu$(interface)$$'); \
 	  statut=$$?; \
-	  grep -h ' sessions (' build-sanitizers/Testing/Temporary/LastTest.log; \
+	  grep -hE ' sessions? \(' build-sanitizers/Testing/Temporary/LastTest.log; \
 	  exit $$statut
 
 lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme et des essais

@@ -491,12 +491,18 @@ void sessionsAuHasard(bool responsable) {
     if (r.sortie.find(passage) != std::string::npos) ++passees;
     if (r.sortie.find("Au revoir !") != std::string::npos) ++finies;
   }
+  if (rejouee) {
+    std::printf(
+        "1 session (%d passe %s, %d jusqu'à « Au revoir ! », %d avec des droits tirés), "
+        "graine %llu\n",
+        passees, etape, finies, avecDroits, static_cast<unsigned long long>(premiere));
+    return;
+  }
   std::printf(
       "%d sessions (%d passent %s, %d jusqu'à « Au revoir ! », %d avec des droits tirés), "
       "graines %llu à %llu\n",
       graines, passees, etape, finies, avecDroits, static_cast<unsigned long long>(premiere),
       static_cast<unsigned long long>(premiere + static_cast<std::uint64_t>(graines) - 1));
-  if (rejouee) return;
   EXPECT_GE(passees * 100, partMinimale * graines)
       << passees << " sessions sur " << graines << " passent " << etape << ", moins de "
       << partMinimale << " %";
