@@ -179,19 +179,22 @@ Droits genererDroits(std::uint64_t graine, const Donnees& d) {
   return droits;
 }
 
+// Hors de root, le programme tourne sans privilège, tiré ou non.
+bool sansPrivilege(const Droits& droits) { return droits.commePersonne || ::geteuid() != 0; }
+
 // Un fichier que l'utilisateur ne peut pas lire, ou pas remplacer : root peut
 // tout, sauf remplacer un fichier qui n'a aucun droit d'écriture.
 bool intouchable(const Droits& droits, const std::string& nom) {
   if (droits.commePersonne && droits.dossier != 0) return true;
   const auto trouve = droits.fichiers.find(nom);
   if (trouve == droits.fichiers.end()) return false;
-  if (droits.commePersonne) return (trouve->second & 0600) != 0600;
+  if (sansPrivilege(droits)) return (trouve->second & 0600) != 0600;
   return (trouve->second & 0222) == 0;
 }
 
 // Le mot de passe ne peut pas être lu : aucun n'est juste.
 bool motDePasseIllisible(const Droits& droits) {
-  if (!droits.commePersonne) return false;
+  if (!sansPrivilege(droits)) return false;
   if (droits.dossier == 0300) return true;
   const auto trouve = droits.fichiers.find("mdp.txt");
   return trouve != droits.fichiers.end() && (trouve->second & 0400) == 0;
