@@ -31,7 +31,7 @@ construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&
 essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
-.PHONY: all help build run test test-normal test-paquet test-sanitizers test-clang test-fuzz \
+.PHONY: all help build run test test-normal test-ordinaire test-paquet test-sanitizers test-clang test-fuzz \
   fuzz hasard-client hasard-responsable lint package bench clean
 
 all: build
@@ -78,11 +78,17 @@ test-normal: ## essais de la construction ordinaire (build/, ou build-ci/ avec W
 	@$(call construire,$(ordinaire))
 	@$(call essayer,$(ordinaire))
 
+# Les mêmes essais sous l'utilisateur 65534 quand on est root (l'intégration
+# continue), sur une copie des sources qu'il peut écrire : un essai qui ne
+# passerait qu'en root échoue ici.
+test-ordinaire: ## essais de la construction ordinaire sans privilège (en root : utilisateur 65534, sur une copie)
+	@./outils/essais_ordinaire.sh WERROR='$(WERROR)' JOBS='$(JOBS)'
+
 # Ce que reçoit l'utilisateur : une installation dans un préfixe jetable, puis
 # le paquet, sa liste de fichiers, ses champs et lintian.
 test-paquet: test-normal ## installation et paquet Debian de la construction ordinaire, lintian compris
 	@./outils/dependances.sh paquet
-	@./outils/verifier_paquet.sh $(dossier_ordinaire)
+	@JOBS='$(JOBS)' ./outils/verifier_paquet.sh $(dossier_ordinaire)
 
 # Un rapport d'AddressSanitizer ou d'UBSan fait échouer l'essai concerné.
 test-sanitizers: ## essais sous AddressSanitizer et UBSan (build-sanitizers/)
@@ -132,7 +138,7 @@ hasard-client hasard-responsable:
 	@$(call construire,sanitizers,essais_hasard)
 	@MAGASIN_GRAINE='$(GRAINE)' $(call essayer,sanitizers,-R '^Hasard\.SessionsDu$(interface)$$'); \
 	  statut=$$?; \
-	  grep -h ' sessions (' build-sanitizers/Testing/Temporary/LastTest.log; \
+	  grep -hE ' sessions? \(' build-sanitizers/Testing/Temporary/LastTest.log; \
 	  exit $$statut
 
 lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme et des essais
@@ -146,7 +152,8 @@ package: build ## paquet Debian dans build/, dont le nom est affiché
 	@cd build && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
 	@ls build/magasin_*.deb
 
-bench: build ## mesure du démarrage et de deux longues sessions
+# Le paquet d'abord : ses chiffres (tailles, dépendances) sont mesurés aussi.
+bench: package ## mesure du démarrage, de deux longues sessions et du paquet
 	@./outils/bench.sh
 
 clean: ## efface les constructions

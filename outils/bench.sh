@@ -2,8 +2,10 @@
 # Mesure du démarrage (une entrée vide) et du travail principal : deux longues
 # sessions tapées d'avance, sur un catalogue et un registre pleins. Temps
 # (médiane et dispersion), pic de mémoire et nombre d'instructions sous
-# callgrind, qui ne dépend pas de la charge de la machine. Les nombres
-# s'écrivent comme dans docs/performance.md : 4 293 719, 3,43 ms.
+# callgrind, qui ne dépend pas de la charge de la machine. Puis les chiffres
+# du paquet que make package vient de faire (tailles, dépendances). Le tout
+# s'écrit comme dans docs/performance.md (4 293 719, 3,43 ms), précédé du
+# commit mesuré et de la machine : de quoi y recopier le bloc tel quel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./outils/dependances.sh bench
@@ -101,8 +103,30 @@ grouper() {
   echo "$reste$groupes"
 }
 
+cache() { sed -n "s/^$1:[A-Z]*=//p" build/CMakeCache.txt; }
+type=$(cache CMAKE_BUILD_TYPE)
+options=$(cache "CMAKE_CXX_FLAGS_${type^^}")
+commit=$(git log -1 --format='%h du %cs' 2>/dev/null || echo "inconnu (hors d'un dépôt git)")
+[ -z "$(git status --porcelain 2>/dev/null)" ] || commit+=", avec des changements non enregistrés"
+echo "Mesuré au commit $commit, sur $(nproc) cœurs, Linux $(uname -r | cut -d- -f1)," \
+  "$("$(cache CMAKE_CXX_COMPILER)" --version | head -n 1)," \
+  "construction \`release\` ($type : \`${options% -DNDEBUG}\`)."
+echo
 echo "| session | temps réel | instructions (callgrind) | pic de mémoire | écritures sur la sortie | sortie |"
 echo "|---|---|---|---|---|---|"
 mesurer demarrage vide demarrage.txt
 mesurer visite plein visite.txt
 mesurer responsable vide responsable.txt
+
+# --- Le paquet : ce que make package vient de faire. ------------------------
+paquet=$(ls build/magasin_*.deb)
+dpkg-deb -x "$paquet" "$travail/paquet"
+echo
+echo "| | taille |"
+echo "|---|---|"
+echo "| \`build/magasin\`, avec ses symboles de mise au point | $(grouper "$(stat -c %s build/magasin)") octets |"
+echo "| \`/usr/bin/magasin\` du paquet, sans symboles | $(grouper "$(stat -c %s "$travail/paquet/usr/bin/magasin")") octets |"
+echo "| le paquet, \`${paquet##*/}\` | $(grouper "$(stat -c %s "$paquet")") octets |"
+echo "| taille installée (\`Installed-Size\`) | $(grouper "$(dpkg-deb -f "$paquet" Installed-Size)") Kio |"
+echo
+echo "Dépendances du paquet (\`Depends\`, de \`dpkg-shlibdeps\`) : \`$(dpkg-deb -f "$paquet" Depends)\`."

@@ -82,6 +82,8 @@ verifier() {
     paquet)
       commande dpkg-shlibdeps dpkg-dev
       commande lintian lintian
+      # Le durcissement du programme installé, vu comme Debian le vérifie.
+      commande hardening-check devscripts
       ;;
     clang)
       commande clang++ clang
@@ -108,6 +110,10 @@ verifier() {
   esac
 }
 
+# De devscripts, seul hardening-check sert : sans les quelque 190 paquets
+# qu'il recommande.
+sans_recommandes=" devscripts "
+
 # Deux tours au plus : GoogleTest ne se cherche qu'une fois cmake et g++ là.
 essayes=" "
 for tour in 1 2; do
@@ -132,7 +138,13 @@ for tour in 1 2; do
   done
   export DEBIAN_FRONTEND=noninteractive
   [ $tour = 1 ] && apt-get update -qq
-  apt-get install -y -qq "${nouveaux[@]}" >/dev/null
+  avec=()
+  sans=()
+  for paquet in "${nouveaux[@]}"; do
+    if [[ $sans_recommandes == *" $paquet "* ]]; then sans+=("$paquet"); else avec+=("$paquet"); fi
+  done
+  [ ${#avec[@]} -eq 0 ] || apt-get install -y -qq "${avec[@]}" >/dev/null
+  [ ${#sans[@]} -eq 0 ] || apt-get install -y -qq --no-install-recommends "${sans[@]}" >/dev/null
   essayes+="${nouveaux[*]} "
 done
 

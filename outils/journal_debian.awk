@@ -13,7 +13,7 @@ function texte(ligne) {
   return ligne
 }
 
-# « ## [1.0.0] - 2026-12-22 » ; « ## [Non publié] », sans date, est sauté.
+# « ## [1.0.0] - 2026-12-22 » ; « ## [Unreleased] », sans date, est sauté.
 /^## / {
   fermer()
   if ($0 !~ /^## \[[^]]+\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$/) next

@@ -32,6 +32,7 @@ attendus() {
   for exemple in exemple/donnee/*; do
     echo "-rw-r--r-- share/doc/magasin/examples/donnee/${exemple##*/}"
   done
+  echo "-rw-r--r-- share/lintian/overrides/magasin"
   echo "-rw-r--r-- share/man/fr/man1/magasin.1.gz"
   echo "-rw-r--r-- share/man/man1/magasin.1.gz"
 }
@@ -90,6 +91,12 @@ if [ -x "$prefixe/bin/magasin" ] && [ -d "$prefixe/share/doc/magasin/examples/do
 fi
 
 # --- Le paquet -------------------------------------------------------------
+# Ses dates sont celles du dernier commit, comme pour make package ; les deux
+# paquets comparés plus bas ont ainsi la même.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+  export SOURCE_DATE_EPOCH
+fi
 rm -f "$construction"/magasin_*.deb
 if ! (cd "$construction" && cpack) >"$jetable/cpack" 2>&1; then
   cat "$jetable/cpack" >&2
@@ -124,8 +131,82 @@ description=$(dpkg-deb -f "$paquet" Description)
   ecart "résumé du champ Description : « $(head -n 1 <<<"$description") »"
 [ "$(wc -l <<<"$description")" -ge 3 ] || ecart "champ Description sans description longue"
 
-# lintian : ni erreur ni avertissement, sauf l'adresse provisoire du projet
-# (magasin@localhost, dans le champ Maintainer et dans le journal).
+# --- La reproductibilité --------------------------------------------------------
+# Le même paquet, octet pour octet, d'une seconde construction : une copie des
+# sources ailleurs, un autre dossier de construction, même type et même
+# compilateur. Un chemin, une date ou un ordre qui dépend de la fabrication
+# s'y voit.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$construction/CMakeCache.txt"; }
+mkdir "$jetable/copie"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null --files-from=- -cf - | tar -xf - -C "$jetable/copie"
+seconde=$jetable/copie/seconde-construction
+if cmake -S "$jetable/copie" -B "$seconde" -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" \
+  -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" -DBUILD_TESTING=OFF >"$jetable/seconde" 2>&1 &&
+  cmake --build "$seconde" -j "${JOBS:-$(nproc)}" --target magasin manuel journal >>"$jetable/seconde" 2>&1 &&
+  (cd "$seconde" && cpack) >>"$jetable/seconde" 2>&1; then
+  empreinte=$(sha256sum <"$paquet")
+  if [ "$(sha256sum <"$seconde/${paquet##*/}")" != "$empreinte" ]; then
+    ecart "une seconde construction ne donne pas le même paquet :"
+    mkdir "$jetable/premier" "$jetable/second"
+    dpkg-deb -R "$paquet" "$jetable/premier"
+    dpkg-deb -R "$seconde/${paquet##*/}" "$jetable/second"
+    if diff -rq "$jetable/premier" "$jetable/second" >"$jetable/differents"; then
+      echo "  mêmes fichiers : les archives du paquet diffèrent (dates, ordre, droits)" >&2
+    else
+      sed "s|$jetable/||g" "$jetable/differents" >&2
+    fi
+  fi
+else
+  cat "$jetable/seconde" >&2
+  ecart "la seconde construction a échoué"
+fi
+
+# --- Le durcissement ----------------------------------------------------------
+# Les options de compilation de dpkg-buildflags (tout le durcissement :
+# hardening=+all) sont toutes dans celle du programme, hors de -g et -O2,
+# celles du type de construction, et de -ffile-prefix-map, propre au dossier
+# (la seconde construction, ci-dessus, montre qu'il est là).
+compilation=$(grep -E '"command": .*/src/main\.cpp"' "$construction/compile_commands.json" | head -n 1)
+for option in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) \
+  $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS); do
+  case $option in -g | -O2 | -ffile-prefix-map=*) continue ;; esac
+  [[ " $compilation " == *" $option "* ]] || ecart "le programme est compilé sans $option, que donne dpkg-buildflags"
+done
+
+# hardening-check sur le programme du paquet. Le contrôle du flot (la marque
+# IBT, SHSTK) ne se vérifie que si un programme vide compilé avec
+# -fcf-protection la reçoit : les fichiers de démarrage de la glibc de
+# Debian 12 (Scrt1.o, crti.o, crtn.o) ne l'ont pas, si bien qu'aucun programme
+# lié ici ne l'a, /usr/bin/ls pas plus.
+dpkg-deb -x "$paquet" "$jetable/deballe"
+installe=$jetable/deballe/usr/bin/magasin
+compilateur=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$construction/CMakeCache.txt")
+durcissement=()
+sans_controle_du_flot=""
+echo 'int main() { return 0; }' >"$jetable/sonde.cpp"
+if ! "$compilateur" -fcf-protection "$jetable/sonde.cpp" -o "$jetable/sonde" 2>/dev/null ||
+  ! readelf -n "$jetable/sonde" | grep -q 'IBT, SHSTK'; then
+  durcissement+=(--nocfprotection)
+  sans_controle_du_flot=" (contrôle du flot invérifiable : un programme vide lié ici n'a pas la marque IBT, SHSTK)"
+fi
+if ! hardening-check "${durcissement[@]}" "$installe" >"$jetable/durci" 2>&1; then
+  ecart "hardening-check :"
+  cat "$jetable/durci" >&2
+fi
+# hardening-check ne reconnaît que la boucle de sondage de alloca : les grands
+# cadres de pile se sondent page par page (sub rsp,0x1000 puis or [rsp],0).
+if grep -q 'Stack clash protection: unknown' "$jetable/durci" && [ "$architecture" = amd64 ]; then
+  objdump -d -M intel --no-show-raw-insn "$installe" |
+    awk '/\tsub +rsp,0x1000$/ { sous = 1; next } sous && /\tor +QWORD PTR \[rsp\],0x0$/ { n++ } { sous = 0 }
+         END { exit n == 0 }' ||
+    ecart "aucun sondage de la pile (-fstack-clash-protection) dans $installe"
+fi
+
+# lintian : rien, ni erreur ni avertissement ni information, sauf l'adresse
+# provisoire du projet (magasin@localhost, dans le champ Maintainer et dans le
+# journal) et ce qu'accepte paquet/magasin.lintian-overrides, chaque fois avec
+# sa raison.
 tolerees='^E: magasin: bogus-mail-host(-in-debian-changelog)? (Maintainer )?magasin@localhost( |$)'
 statut=0
 lintian --fail-on none --display-info "$paquet" >"$jetable/lintian" 2>"$jetable/lintian-erreur" || statut=$?
@@ -133,7 +214,7 @@ if [ $statut != 0 ]; then
   cat "$jetable/lintian-erreur" >&2
   ecart "lintian a échoué (statut $statut)"
 fi
-if grep -E '^[EW]: ' "$jetable/lintian" | grep -vE "$tolerees" >"$jetable/lintian-ecarts"; then
+if grep -E '^[EWI]: ' "$jetable/lintian" | grep -vE "$tolerees" >"$jetable/lintian-ecarts"; then
   ecart "lintian :"
   cat "$jetable/lintian-ecarts" >&2
 fi
@@ -142,5 +223,4 @@ if [ $ecarts != 0 ]; then
   echo "paquet : $ecarts écart(s) dans $paquet ou son installation" >&2
   exit 1
 fi
-infos=$(sed -n 's/^I: magasin: \([^ ]*\).*/\1/p' "$jetable/lintian" | LC_ALL=C sort -u | paste -sd ' ')
-echo "paquet : installation et $paquet vérifiés ; lintian : adresse provisoire seule${infos:+ (informations : $infos)}"
+echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs) ; durcissement : hardening-check sans écart$sans_controle_du_flot ; lintian : adresse provisoire seule"

@@ -179,19 +179,22 @@ Droits genererDroits(std::uint64_t graine, const Donnees& d) {
   return droits;
 }
 
+// Hors de root, le programme tourne sans privilège, tiré ou non.
+bool sansPrivilege(const Droits& droits) { return droits.commePersonne || ::geteuid() != 0; }
+
 // Un fichier que l'utilisateur ne peut pas lire, ou pas remplacer : root peut
 // tout, sauf remplacer un fichier qui n'a aucun droit d'écriture.
 bool intouchable(const Droits& droits, const std::string& nom) {
   if (droits.commePersonne && droits.dossier != 0) return true;
   const auto trouve = droits.fichiers.find(nom);
   if (trouve == droits.fichiers.end()) return false;
-  if (droits.commePersonne) return (trouve->second & 0600) != 0600;
+  if (sansPrivilege(droits)) return (trouve->second & 0600) != 0600;
   return (trouve->second & 0222) == 0;
 }
 
 // Le mot de passe ne peut pas être lu : aucun n'est juste.
 bool motDePasseIllisible(const Droits& droits) {
-  if (!droits.commePersonne) return false;
+  if (!sansPrivilege(droits)) return false;
   if (droits.dossier == 0300) return true;
   const auto trouve = droits.fichiers.find("mdp.txt");
   return trouve != droits.fichiers.end() && (trouve->second & 0400) == 0;
@@ -491,12 +494,18 @@ void sessionsAuHasard(bool responsable) {
     if (r.sortie.find(passage) != std::string::npos) ++passees;
     if (r.sortie.find("Au revoir !") != std::string::npos) ++finies;
   }
+  if (rejouee) {
+    std::printf(
+        "1 session (%d passe %s, %d jusqu'à « Au revoir ! », %d avec des droits tirés), "
+        "graine %llu\n",
+        passees, etape, finies, avecDroits, static_cast<unsigned long long>(premiere));
+    return;
+  }
   std::printf(
       "%d sessions (%d passent %s, %d jusqu'à « Au revoir ! », %d avec des droits tirés), "
       "graines %llu à %llu\n",
       graines, passees, etape, finies, avecDroits, static_cast<unsigned long long>(premiere),
       static_cast<unsigned long long>(premiere + static_cast<std::uint64_t>(graines) - 1));
-  if (rejouee) return;
   EXPECT_GE(passees * 100, partMinimale * graines)
       << passees << " sessions sur " << graines << " passent " << etape << ", moins de "
       << partMinimale << " %";

@@ -226,6 +226,7 @@ TEST(DeuxSessions, LaSecondeSeRetireSansRienToucher) {
        kMenuClient + kAuRevoir, kRegistreCredite},
   };
   for (const auto& cas : table) {
+    SCOPED_TRACE(cas.premiere);
     const essai::DossierTemporaire dossier;
     essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
     essai::Execution premiere({.entree = cas.premiere}, dossier.chemin());
@@ -259,6 +260,7 @@ TEST(DeuxSessions, LaSecondeSeRetireSansRienToucher) {
 // donne la fin de l'entrée au même point (`fin`) : mêmes écrans, mêmes fichiers.
 void verifierCommeLaFin(const std::string& entree, const std::string& affiche, int numero,
                         const Resultat& fin, const std::string& quoi) {
+  SCOPED_TRACE(quoi);
   const Resultat r = essai::lancer(
       {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{numero, {affiche}}});
   EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
@@ -362,6 +364,7 @@ TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
 // écrit de plus que ce que le point de sauvegarde du menu avait déjà mis en place.
 TEST(Signal, UneFauteDuProgrammeNEnregistreRienDePlus) {
   for (const int numero : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    SCOPED_TRACE(::strsignal(numero));
     const Resultat r =
         essai::lancer({.entree = "1\nmagasin\n8\n4\n",
                        .avant = kDonnees,
@@ -432,6 +435,7 @@ TEST(Signal, UneSortieQuePersonneNeLitNeRetientPasLaFin) {
        kDonnees},
   };
   for (const auto& [quoi, numero, reglage, apres] : cas) {
+    SCOPED_TRACE(quoi);
     Lancement lancement = reglage;
     lancement.entree = entree;
     lancement.avant = kDonnees;
@@ -473,6 +477,7 @@ TEST(TueEnPleineSession, CeQueLaFinDeLEntreeEcriraitEstDejaEcrit) {
       {"2\n1\n1\n5\n100\n100\n3\n102\n3\n9\n", essai::kQuestionCagnotte},
   };
   for (const auto& [entree, fin] : table) {
+    SCOPED_TRACE(entree);
     const Resultat resultat = essai::lancer(
         {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{SIGKILL, {fin}}});
     EXPECT_FALSE(resultat.attenteManquee) << entree << essai::visible(resultat.sortie);
@@ -688,6 +693,7 @@ TEST(Verrou, UnDossierQuiNePeutEtreVerrouilleRefuseLaSession) {
     bool parUnLien;
   } table[] = {{"donnee/ en 0300", false}, {"cible d'un lien en 0300", true}};
   for (const auto& cas : table) {
+    SCOPED_TRACE(cas.nom);
     const essai::DossierTemporaire dossier;
     ouvrirATous(dossier);
     const std::string& racine = dossier.chemin();
@@ -1055,7 +1061,16 @@ TEST(LectureSeule, UnFichierQuiNePeutEtreEcritEstLaisse) {
     mode_t droits;
     bool commePersonne;
   } table[] = {{"0444 pour root", 0444, false}, {"0644 à root, pour un autre", 0644, true}};
+  const bool root = ::geteuid() == 0;
+  std::string sautes;
   for (const auto& cas : table) {
+    SCOPED_TRACE(cas.nom);
+    // Hors de root, un fichier ne peut être donné à un autre : seul le
+    // premier cas, un fichier à soi en 0444, se joue.
+    if (cas.commePersonne && !root) {
+      sautes += std::string(" « ") + cas.nom + " »";
+      continue;
+    }
     const essai::DossierTemporaire dossier;
     ouvrirATous(dossier);
     // Le dossier est ouvert à tous, le fichier reste à root.
@@ -1065,7 +1080,9 @@ TEST(LectureSeule, UnFichierQuiNePeutEtreEcritEstLaisse) {
                                   [&](const std::string& donnee) {
                                     const std::string articles = donnee + "/articles.txt";
                                     EXPECT_EQ(::chmod(donnee.c_str(), 0777), 0);
-                                    EXPECT_EQ(::chown(articles.c_str(), 0, 0), 0);
+                                    if (root) {
+                                      EXPECT_EQ(::chown(articles.c_str(), 0, 0), 0);
+                                    }
                                     EXPECT_EQ(::chmod(articles.c_str(), cas.droits), 0);
                                   },
                               .dossier = dossier.chemin(),
@@ -1081,6 +1098,7 @@ TEST(LectureSeule, UnFichierQuiNePeutEtreEcritEstLaisse) {
     Fichiers attendus = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n");
     essai::verifierFichiers(attendus, resultat.apres);
   }
+  if (!sautes.empty()) GTEST_SKIP() << "donner un fichier à root demande root :" << sautes;
 }
 
 // Chaque fsync dit si la sauvegarde est faite : celui du temporaire, avant le
@@ -1110,6 +1128,7 @@ TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
        "Sauvegarde des articles effectuée.\n", toutEnregistre},
   };
   for (const auto& cas : table) {
+    SCOPED_TRACE("fsync n° " + std::to_string(cas.rang));
     Resultat resultat;
     {
       const PanneInjectee panne("fsync", "error=EIO:when=" + std::to_string(cas.rang));
@@ -1140,6 +1159,7 @@ TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
        "qrxyhdx 3"},
   };
   for (const auto& cas : table) {
+    SCOPED_TRACE("fsync n° " + std::to_string(cas.rang));
     Resultat resultat;
     {
       const PanneInjectee panne("fsync", "error=EIO:when=" + std::to_string(cas.rang));
@@ -1165,8 +1185,13 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   essai::ecrireFichier(ailleurs + "registre.txt", kDonnees.at("client.txt"));
   essai::ecrireFichier(ailleurs + ".registre.txt.sauvegarde-magasin-Ab12Zz", "1 99.00 0\n");
   essai::ecrireFichier(ailleurs + ".client.txt.sauvegarde-magasin-Ab12Zz", "à garder\n");
-  essai::ecrireFichier(ailleurs + ".registre.txt.sauvegarde-magasin-Autre1", "à quelqu'un\n");
-  ASSERT_EQ(::chown((ailleurs + ".registre.txt.sauvegarde-magasin-Autre1").c_str(), 1234, 1234), 0);
+  // Le temporaire d'un autre utilisateur ne se pose qu'en root.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    essai::ecrireFichier(ailleurs + ".registre.txt.sauvegarde-magasin-Autre1", "à quelqu'un\n");
+    ASSERT_EQ(::chown((ailleurs + ".registre.txt.sauvegarde-magasin-Autre1").c_str(), 1234, 1234),
+              0);
+  }
   essai::preparerDossier(
       {.avant = sans({"client.txt"}),
        .preparer =
@@ -1183,16 +1208,18 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   EXPECT_EQ(resultat.statut, 0);
   EXPECT_EQ(resultat.erreur, "");
   const Fichiers restes = essai::lireDossier(ailleurs).fichiers;
-  const Fichiers attendus = {
+  Fichiers attendus = {
       {".client.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"},
       {".registre.txt.sauvegarde-magasin-Autre1", "à quelqu'un\n"},
       {"registre.txt", kDonnees.at("client.txt")},
   };
+  if (!root) attendus.erase(".registre.txt.sauvegarde-magasin-Autre1");
   essai::verifierFichiers(attendus, restes);
   struct stat etat {};
   EXPECT_EQ(::lstat((racine + "/donnee/.articles.txt.sauvegarde-magasin-Lien00").c_str(), &etat),
             0);
   EXPECT_EQ(::lstat((racine + "/donnee/.mdp.txt.sauvegarde-magasin-Tube00").c_str(), &etat), 0);
+  if (!root) GTEST_SKIP() << "le temporaire d'un autre utilisateur ne se pose qu'en root";
 }
 
 // Des liens qui mènent dans donnee/ même, sous d'autres noms : le dossier est
@@ -1265,6 +1292,7 @@ TEST(Droits, UnFichierCreeSuitLeMasqueDeLUtilisateur) {
     mode_t droits;
   } table[] = {{002, 0664}, {027, 0640}, {077, 0600}};
   for (const auto& cas : table) {
+    SCOPED_TRACE(::testing::Message() << "umask 0" << std::oct << cas.masque);
     const essai::DossierTemporaire dossier;
     essai::preparerDossier({.avant = sans({"articles.txt"})}, dossier.chemin());
     const mode_t ancien = ::umask(cas.masque);

@@ -192,6 +192,16 @@ std::optional<std::string> lireFichier(const std::string& chemin) {
 Contenu lireDossier(const std::string& dossier) {
   Contenu contenu;
   DIR* flux = ::opendir(dossier.c_str());
+  struct stat ferme {};
+  // Hors de root, un dossier à soi que l'essai a fermé (0300) se lit comme un
+  // fichier protégé : le droit de lecture est prêté le temps de la lecture.
+  if (flux == nullptr && errno == EACCES && ::stat(dossier.c_str(), &ferme) == 0 &&
+      ferme.st_uid == ::geteuid() &&
+      ::chmod(dossier.c_str(), ferme.st_mode | S_IRUSR | S_IXUSR) == 0) {
+    contenu = lireDossier(dossier);
+    (void)::chmod(dossier.c_str(), ferme.st_mode & 07777);
+    return contenu;
+  }
   if (flux == nullptr) return contenu;
   while (dirent* entree = ::readdir(flux)) {
     const std::string nom = entree->d_name;

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <tuple>
 
@@ -160,9 +161,16 @@ int rassembler(std::span<const char* const> fichiers, Dossiers& dossiers, std::s
 // Sans attendre, dans un ordre fixe pour toutes les sessions. 0,
 // EWOULDBLOCK si une autre session en tient un, ou l'erreur du verrou.
 int verrouiller(std::span<Dossier> dossiers, char (&enCause)[fichier::kChemin]) {
-  std::sort(dossiers.begin(), dossiers.end(), [](const Dossier& a, const Dossier& b) {
+  const auto avant = [](const Dossier& a, const Dossier& b) {
     return std::tie(a.peripherique, a.inoeud) < std::tie(b.peripherique, b.inoeud);
-  });
+  };
+  // Un tri par insertion : quatre dossiers au plus. Incorporé ici, std::sort
+  // fait voir à GCC 12 son seuil de 16 éléments, jamais atteint, comme un
+  // accès hors du tableau (-Warray-bounds).
+  for (auto suivant = dossiers.begin(); suivant != dossiers.end(); ++suivant) {
+    std::rotate(std::upper_bound(dossiers.begin(), suivant, *suivant, avant), suivant,
+                std::next(suivant));
+  }
   for (const Dossier& dossier : dossiers) {
     int pris = 0;
     do {
