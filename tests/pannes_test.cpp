@@ -739,6 +739,7 @@ TEST(Verrou, UnVerrouRefuseParLeSystemeRefuseLaSession) {
 
 // b/donnee/client.txt est un lien vers a/donnee/client.txt : une session dans
 // a et une dans b ne tournent pas ensemble, dans un sens comme dans l'autre.
+// Le refus nomme le dossier tenu : a/donnee/, atteint de b par le lien.
 TEST(Verrou, UnLienVersLesDonneesDUnAutreDossierLesVerrouilleAussi) {
   for (const bool premiereDansA : {true, false}) {
     const essai::DossierTemporaire dossier;
@@ -761,7 +762,9 @@ TEST(Verrou, UnLienVersLesDonneesDUnAutreDossierLesVerrouilleAussi) {
         {.entree = "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", .dossier = premiereDansA ? b : a});
     EXPECT_EQ(seconde.statut, 0);
     EXPECT_EQ(essai::visible(seconde.sortie), essai::visible(kClient));
-    EXPECT_EQ(essai::visible(seconde.erreur), essai::visible(essai::kDonneesOccupees));
+    EXPECT_EQ(essai::visible(seconde.erreur),
+              essai::visible(essai::donneesOccupees(premiereDansA ? "donnee/../../a/donnee/"
+                                                                  : "donnee/")));
     premiere.fermerEntree();
     const Resultat fin = premiere.recolter();
     EXPECT_EQ(fin.statut, 0);
