@@ -97,7 +97,7 @@ TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
 // a rien. Tout est tapé d'avance : le terminal rend une ligne par lecture, et
 // le mot de passe est bien lu sans écho.
 TEST(Terminal, SortieDansUnFichierSansLeRetourALaLigneDuMotDePasse) {
-  Terminal terminal(kDonnees, true);
+  Terminal terminal(kDonnees, Terminal::Branchement::sortieDansUnFichier);
   ASSERT_TRUE(terminal.taper("1\nmagasin\n12\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
   EXPECT_EQ(terminal.sortieEcrite(), essai::kConnexionResponsable + essai::kBienvenuePatron +
@@ -229,7 +229,7 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
     for (const auto& [nom, avant, mot, apres, mdp] : cas) {
       const std::string quoi =
           std::string(nom) + (lanceur == Terminal::Lanceur::bash ? ", bash" : ", dash");
-      Terminal terminal(kDonnees, false, lanceur);
+      Terminal terminal(kDonnees, Terminal::Branchement::terminal, lanceur);
       ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
       ASSERT_TRUE(terminal.taper(essai::programme() + "\n")) << quoi;
       for (const Etape& etape : avant) {
@@ -281,6 +281,41 @@ TEST(Terminal, RepriseApresSIGSTOPMasqueDeNouveau) {
   ASSERT_TRUE(terminal.attendre(essai::kAuRevoir));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
   EXPECT_TRUE(terminal.echo());
+}
+
+// Personne ne lit l'écran (un terminal arrêté, un lecteur figé) : le programme
+// attend de pouvoir y écrire, mais un signal de fin l'en sort. La session
+// enregistre et finit peu après, dans la seconde accordée à ce qui reste à
+// écrire (plus les retards de strace), même quand le signal arrive entre
+// l'attente qui a vu de la place et l'écriture qui n'en trouve plus assez :
+// strace y retarde la première attente de la sortie pendant que le signal
+// arrive.
+TEST(Terminal, UnEcranQuePersonneNeLitNeRetientPasLaFin) {
+  const struct {
+    const char* quoi;
+    std::string strace;
+    bool attendrePlein;  // sinon le signal part pendant le retard de strace
+  } cas[] = {
+      {"écran plein", "", true},
+      {"signal entre l'attente et l'écriture",
+       "-e trace=ppoll -e inject=ppoll:delay_exit=3000000:when=2", false},
+  };
+  for (const auto& [quoi, strace, attendrePlein] : cas) {
+    essai::Lancement lancement = kDonnees;
+    // Chaque liste des articles réécrit le menu : bien plus que l'écran n'en prend.
+    lancement.entree = "1\nmagasin\n8\n4\n" + essai::repete("1\n", 300);
+    lancement.strace = strace;
+    Terminal terminal(lancement, Terminal::Branchement::entreeDUnFichier);
+    if (attendrePlein) {
+      ASSERT_TRUE(terminal.attendreEcranPlein()) << quoi;
+    } else {
+      // La première attente de la sortie est retardée de 3 s dès le lancement.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    terminal.signaler(SIGTERM);
+    EXPECT_EQ(terminal.attendreLaFinSansLire(std::chrono::seconds(8)), 0) << quoi;
+    EXPECT_EQ(terminal.fichier("client.txt"), "1 12.40 0\n4 0.00 0\n") << quoi;
+  }
 }
 
 }  // namespace

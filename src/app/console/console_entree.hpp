@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "app/console/console_sortie.hpp"
 #include "app/console/remplacement.hpp"
 
 namespace console {
@@ -67,16 +68,19 @@ struct PlaceDeLaSource {
 // Pendant sa vie, la console lit une autre source, depuis le début.
 using EntreeRemplacee = Remplacement<PlaceDeLaSource>;
 
-// Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
-// Un Ctrl-Z rend le terminal tel qu'il était le temps de l'arrêt.
+// Écrit `invite`, puis, pendant sa vie, ce qui est tapé sur un terminal ne
+// s'affiche pas (mot de passe). Un Ctrl-Z rend le terminal tel qu'il était le
+// temps de l'arrêt ; après fg, l'invite revient et le mot se retape en entier,
+// car le terminal a jeté la ligne commencée.
 class SaisieMasquee {
  public:
-  SaisieMasquee();
+  explicit SaisieMasquee(Texte invite);
   ~SaisieMasquee();
   SaisieMasquee(const SaisieMasquee&) = delete;
   SaisieMasquee& operator=(const SaisieMasquee&) = delete;
 
  private:
+  Texte invite_;
   bool masquee_;
 };
 
