@@ -208,11 +208,10 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
   const std::string kInviteConnexion = "Entrer le mot de passe responsable : ";
   const std::string kInviteSeconde = "Veuillez entrer à nouveau le mot de passe.\n\t";
   const std::vector<Etape> kJusquALaConnexion = {{"Vous choisissez l'interface n°: ", "1\n"}};
-  const std::vector<Etape> kJusquALaSecondeSaisie = {
-      {"Vous choisissez l'interface n°: ", "1\n"},
-      {kInviteConnexion, "magasin\n"},
-      {essai::kVousChoisissez, "11\n0\n"},
-      {"SEULEMENT DES LETTRES\n\t", "secret\n"}};
+  const std::vector<Etape> kJusquALaSecondeSaisie = {{"Vous choisissez l'interface n°: ", "1\n"},
+                                                     {kInviteConnexion, "magasin\n"},
+                                                     {essai::kVousChoisissez, "11\n0\n"},
+                                                     {"SEULEMENT DES LETTRES\n\t", "secret\n"}};
   const std::vector<Etape> kApresLaConnexion = {{essai::kVousChoisissez, "12\n"}};
   const std::vector<Etape> kApresLaSecondeSaisie = {
       {"\t Veuillez entrer le nouveau décalage\n", "3\n"}, {essai::kVousChoisissez, "12\n"}};

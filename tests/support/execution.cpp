@@ -376,8 +376,7 @@ bool Execution::avancer(const Attente* attente) {
     if (toutEnvoye && fermerApresEnvoi_) fermer(entree_);
     if (signale_ && !finVue_ && !enCours()) {
       finVue_ = true;
-      resultat_.secondesApresSignal =
-          std::chrono::duration<double>(maintenant - signal_).count();
+      resultat_.secondesApresSignal = std::chrono::duration<double>(maintenant - signal_).count();
     }
     // Le lecteur lent ne regarde la sortie qu'à son heure.
     const bool aSonHeure = !lancement_.lecteurLent || maintenant >= prochaineLecture_;
