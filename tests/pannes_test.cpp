@@ -476,6 +476,46 @@ TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
   essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n55 0.00 0\n"), r);
 }
 
+// L'entrée et la sortie sont des fichiers ordinaires : aucune lecture ni
+// écriture n'attend jamais. Un signal de fin est pris à la lecture suivante de
+// l'entrée, pas à sa fin : la réponse commencée va au bout, puis la session
+// enregistre exactement comme si l'entrée finissait là. Le client 4, ajouté
+// tout au bout, ne l'est pas.
+TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
+  const essai::DossierTemporaire dossier;
+  const std::string entree = dossier.chemin() + "/entree";
+  const std::string plainte = "Veuillez entrer un choix valide : ";
+  constexpr int kReponses = 300'000;
+  essai::ecrireFichier(entree, "1\nmagasin\n" + essai::repete("99\n", kReponses) + "8\n4\n12\n");
+  const Lancement lancement = {.fichierEntree = entree,
+                               .fichierSortie = dossier.chemin() + "/sortie",
+                               .avant = kDonnees,
+                               .dossier = dossier.chemin()};
+  essai::preparerDossier(lancement, dossier.chemin());
+  essai::Execution execution(lancement, dossier.chemin());
+  // Le signal part dès que la session écrit.
+  while (essai::lireFichier(lancement.fichierSortie).value_or("").empty()) ::usleep(1000);
+  execution.signaler(SIGTERM);
+  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  const Resultat r = execution.recolter();
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  const std::string debut = kConnecte + kMenuResponsable;
+  const std::string fin = kSauvegardes + kAuRevoir;
+  ASSERT_TRUE(r.sortie.starts_with(debut) && r.sortie.ends_with(fin)) << r.sortie.size();
+  const std::size_t plaintes = r.sortie.size() - debut.size() - fin.size();
+  ASSERT_EQ(plaintes % plainte.size(), 0u);
+  const int lues = static_cast<int>(plaintes / plainte.size());
+  EXPECT_LT(lues, kReponses);
+  // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
+  const Resultat coupee = essai::lancer(
+      {.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
+  EXPECT_EQ(r.sortie, coupee.sortie);
+  EXPECT_EQ(r.erreur, coupee.erreur);
+  essai::verifierDonnee(coupee.apres, r);
+  essai::verifierDonnee(kDonnees, r);
+}
+
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
 TEST(TueEnPleineSession, RienNEstEcritNiLaisse) {

@@ -285,10 +285,19 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   const std::string chemin = programmeDuLancement(lancement, dossier);
   pid_ = ::fork();
   if (pid_ < 0) echec("fork");
-  if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortie.bouts[1], erreur.bouts[1]);
+  Tube ecrite;  // seul son second bout sert : le fichier de la sortie
+  if (!lancement.fichierSortie.empty()) {
+    ecrite.bouts[1] =
+        ::open(lancement.fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (ecrite.bouts[1] < 0) echec("open " + lancement.fichierSortie);
+  }
+  const int sortieDuProgramme = ecrite.bouts[1] >= 0 ? ecrite.bouts[1] : sortie.bouts[1];
+  if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortieDuProgramme, erreur.bouts[1]);
   if (lancement.fichierEntree.empty()) entree_ = entree.prendre(1);
   if (lancement.sortieJamaisLue) sortieGardee_ = sortie.prendre(1);
-  sorties_[0] = sortie.prendre(0);
+  // Le tube de la sortie ne sert pas quand elle va dans un fichier : fermé ici,
+  // il ne se lit plus.
+  sorties_[0] = lancement.fichierSortie.empty() ? sortie.prendre(0) : -1;
   sorties_[1] = erreur.prendre(0);
   if (entree_ >= 0) ::fcntl(entree_, F_SETFL, O_NONBLOCK);
 }
@@ -477,6 +486,9 @@ Resultat Execution::recolter() {
       resultat_.sortie.append(morceau, static_cast<std::size_t>(lus));
     }
     fermer(sorties_[0]);
+  }
+  if (!lancement_.fichierSortie.empty()) {
+    resultat_.sortie = lireFichier(lancement_.fichierSortie).value_or("");
   }
   resultat_.memoireMaxKo = usage.ru_maxrss;
   if (WIFEXITED(etat)) resultat_.statut = WEXITSTATUS(etat);

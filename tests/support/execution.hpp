@@ -59,6 +59,9 @@ struct Lancement {
   // Sinon, l'entrée est lue de ce fichier (un très gros texte n'a pas à
   // passer par la mémoire de l'essai, qui compterait dans celle du programme).
   std::string fichierEntree;
+  // Et la sortie standard va dans ce fichier ordinaire (Resultat::sortie le
+  // rend), qui ne fait jamais attendre.
+  std::string fichierSortie;
   Fichiers avant;
   std::vector<std::string> dossiersDansDonnee;  // des dossiers à la place de fichiers
   // Appelé avec le chemin de donnee/ une fois `avant` posé : liens, tubes, droits…
