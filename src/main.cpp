@@ -39,9 +39,11 @@ int main() {
     // Gardé jusqu'à la fin du programme, avant que l'interface lise un fichier.
     const verrou::Session session(DOSSIER_DONNEE, FICHIERS_DONNEE);
     if (session.etat() == verrou::Etat::occupee) {
+      // Le dossier tenu : donnee/, ou celui de la cible d'un lien tel qu'il y mène.
       console::ecrireErreur(
-          "\033[31mERREUR : Les données de donnee/ sont utilisées par une autre session. "
-          "Réessayez quand elle sera terminée.\033[0m\n");
+          "\033[31mERREUR : Les données de %s sont utilisées par une autre session. "
+          "Réessayez quand elle sera terminée.\033[0m\n",
+          session.dossierEnCause());
     } else if (session.etat() == verrou::Etat::impossible) {
       // Sans verrou, deux sessions perdraient l'une les changements de l'autre.
       console::ecrireErreur(

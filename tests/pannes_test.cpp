@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -457,6 +458,72 @@ TEST(Signal, UneSortieQuePersonneNeLitNeRetientPasLaFin) {
   }
 }
 
+// Un lecteur lent (4 Kio toutes les 50 ms), sortie et erreur dans le même
+// tube : au signal, le programme a encore des centaines de menus à écrire. Il
+// les laisse, et ce sont les lignes de la sauvegarde et l'au revoir qui
+// partent dans le temps accordé ; le lecteur les reçoit après ce que le tube
+// gardait déjà.
+TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
+  Lancement lancement = {.entree = "1\nmagasin\n8\n55\n" + essai::repete("1\n", 400),
+                         .avant = kDonnees,
+                         .fluxMeles = true};
+  const Resultat complet = essai::lancer(lancement);
+  ASSERT_TRUE(complet.sortie.ends_with(kMenuResponsable + kSauvegardes + kAuRevoir));
+  lancement.lecteurLent = essai::LecteurLent{4096, std::chrono::milliseconds(50)};
+  lancement.interrompre = essai::Interruption{
+      SIGTERM, {.texte = "\t Veuillez entrer le numéro du nouveau client\n", .contient = true}};
+  const Resultat r = essai::lancer(lancement);
+  EXPECT_FALSE(r.attenteManquee);
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  // Le début tel quel, puis, à un bord d'écran, la fin d'une session qui quitte.
+  EXPECT_LT(r.sortie.size(), complet.sortie.size());
+  EXPECT_TRUE(r.sortie.starts_with(kConnecte + kMenuResponsable)) << essai::visible(r.sortie);
+  EXPECT_TRUE(r.sortie.ends_with(kMenuResponsable + kSauvegardes + kAuRevoir)) << essai::visible(
+      r.sortie.substr(r.sortie.size() - std::min<std::size_t>(r.sortie.size(), 2000)));
+  essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n55 0.00 0\n"), r);
+}
+
+// L'entrée et la sortie sont des fichiers ordinaires : aucune lecture ni
+// écriture n'attend jamais. Un signal de fin est pris à la lecture suivante de
+// l'entrée, pas à sa fin : la réponse commencée va au bout, puis la session
+// enregistre exactement comme si l'entrée finissait là. Le client 4, ajouté
+// tout au bout, ne l'est pas.
+TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
+  const essai::DossierTemporaire dossier;
+  const std::string entree = dossier.chemin() + "/entree";
+  const std::string plainte = "Veuillez entrer un choix valide : ";
+  constexpr int kReponses = 300'000;
+  essai::ecrireFichier(entree, "1\nmagasin\n" + essai::repete("99\n", kReponses) + "8\n4\n12\n");
+  const Lancement lancement = {.fichierEntree = entree,
+                               .fichierSortie = dossier.chemin() + "/sortie",
+                               .avant = kDonnees,
+                               .dossier = dossier.chemin()};
+  essai::preparerDossier(lancement, dossier.chemin());
+  essai::Execution execution(lancement, dossier.chemin());
+  // Le signal part dès que la session écrit.
+  while (essai::lireFichier(lancement.fichierSortie).value_or("").empty()) ::usleep(1000);
+  execution.signaler(SIGTERM);
+  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  const Resultat r = execution.recolter();
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  const std::string debut = kConnecte + kMenuResponsable;
+  const std::string fin = kSauvegardes + kAuRevoir;
+  ASSERT_TRUE(r.sortie.starts_with(debut) && r.sortie.ends_with(fin)) << r.sortie.size();
+  const std::size_t plaintes = r.sortie.size() - debut.size() - fin.size();
+  ASSERT_EQ(plaintes % plainte.size(), 0u);
+  const int lues = static_cast<int>(plaintes / plainte.size());
+  EXPECT_LT(lues, kReponses);
+  // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
+  const Resultat coupee = essai::lancer(
+      {.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
+  EXPECT_EQ(r.sortie, coupee.sortie);
+  EXPECT_EQ(r.erreur, coupee.erreur);
+  essai::verifierDonnee(coupee.apres, r);
+  essai::verifierDonnee(kDonnees, r);
+}
+
 // --- Programme tué : rien d'écrit, et la session suivante fait le ménage --------
 
 // Tué pendant qu'il attend, le programme a déjà écrit ce que la fin de
@@ -752,6 +819,7 @@ TEST(Verrou, UnVerrouRefuseParLeSystemeRefuseLaSession) {
 
 // b/donnee/client.txt est un lien vers a/donnee/client.txt : une session dans
 // a et une dans b ne tournent pas ensemble, dans un sens comme dans l'autre.
+// Le refus nomme le dossier tenu : a/donnee/, atteint de b par le lien.
 TEST(Verrou, UnLienVersLesDonneesDUnAutreDossierLesVerrouilleAussi) {
   for (const bool premiereDansA : {true, false}) {
     const essai::DossierTemporaire dossier;
@@ -774,7 +842,9 @@ TEST(Verrou, UnLienVersLesDonneesDUnAutreDossierLesVerrouilleAussi) {
         {.entree = "2\n1\n0\n5\n5\n3\n101\n2\n9\n0\n", .dossier = premiereDansA ? b : a});
     EXPECT_EQ(seconde.statut, 0);
     EXPECT_EQ(essai::visible(seconde.sortie), essai::visible(kClient));
-    EXPECT_EQ(essai::visible(seconde.erreur), essai::visible(essai::kDonneesOccupees));
+    EXPECT_EQ(essai::visible(seconde.erreur),
+              essai::visible(
+                  essai::donneesOccupees(premiereDansA ? "donnee/../../a/donnee/" : "donnee/")));
     premiere.fermerEntree();
     const Resultat fin = premiere.recolter();
     EXPECT_EQ(fin.statut, 0);

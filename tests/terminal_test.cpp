@@ -97,7 +97,7 @@ TEST(Terminal, LaSaisieDeNouveauReapparaitApresLeMotDePasse) {
 // a rien. Tout est tapé d'avance : le terminal rend une ligne par lecture, et
 // le mot de passe est bien lu sans écho.
 TEST(Terminal, SortieDansUnFichierSansLeRetourALaLigneDuMotDePasse) {
-  Terminal terminal(kDonnees, true);
+  Terminal terminal(kDonnees, Terminal::Branchement::sortieDansUnFichier);
   ASSERT_TRUE(terminal.taper("1\nmagasin\n12\n"));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
   EXPECT_EQ(terminal.sortieEcrite(), essai::kConnexionResponsable + essai::kBienvenuePatron +
@@ -195,64 +195,82 @@ TEST(Terminal, UnRegistreChangeDAilleursEnCoursDeSessionNEstPasEcrase) {
 }
 
 // Ctrl-Z à une saisie masquée, sous un vrai shell : le temps de l'arrêt, le
-// terminal est rendu tel qu'il était ; après fg, ce qui est tapé ne s'affiche
-// toujours pas. À la connexion comme à la seconde saisie du nouveau mot de passe,
-// sous bash, qui rend l'écho lui-même à l'arrêt, et sous dash, qui ne le fait pas.
+// terminal est rendu tel qu'il était ; après fg, l'invite revient et ce qui est
+// tapé ne s'affiche toujours pas. Le terminal a jeté ce qui était tapé avant
+// Ctrl-Z : le mot retapé en entier est le bon. À la connexion comme à la
+// seconde saisie du nouveau mot de passe, sous bash, qui rend l'écho lui-même
+// à l'arrêt, et sous dash, qui ne le fait pas.
 TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
   struct Etape {
     std::string attendre;
     std::string taper;
   };
+  const std::string kInviteConnexion = "Entrer le mot de passe responsable : ";
+  const std::string kInviteSeconde = "Veuillez entrer à nouveau le mot de passe.\n\t";
+  const std::vector<Etape> kJusquALaConnexion = {{"Vous choisissez l'interface n°: ", "1\n"}};
+  const std::vector<Etape> kJusquALaSecondeSaisie = {{"Vous choisissez l'interface n°: ", "1\n"},
+                                                     {kInviteConnexion, "magasin\n"},
+                                                     {essai::kVousChoisissez, "11\n0\n"},
+                                                     {"SEULEMENT DES LETTRES\n\t", "secret\n"}};
+  const std::vector<Etape> kApresLaConnexion = {{essai::kVousChoisissez, "12\n"}};
+  const std::vector<Etape> kApresLaSecondeSaisie = {
+      {"\t Veuillez entrer le nouveau décalage\n", "3\n"}, {essai::kVousChoisissez, "12\n"}};
   const struct {
     const char* quoi;
-    std::vector<Etape> avant;  // jusqu'à l'invite masquée, Ctrl-Z non compris
-    std::string mot;           // tapé après fg, sans écho
+    std::vector<Etape> avant;  // jusqu'à l'invite masquée, non comprise
+    std::string invite;        // l'invite masquée, remontrée après fg
+    std::string commence;      // tapé sans écho avant Ctrl-Z, que le terminal jette
+    std::string mot;           // tapé en entier après fg, sans écho
     std::vector<Etape> apres;
     std::string mdp;
   } cas[] = {
-      {"connexion",
-       {{"Vous choisissez l'interface n°: ", "1\n"}, {"Entrer le mot de passe responsable : ", ""}},
-       "magasin",
-       {{essai::kVousChoisissez, "12\n"}},
+      {"connexion", kJusquALaConnexion, kInviteConnexion, "", "magasin", kApresLaConnexion,
        "pdjdvlq 3"},
-      {"seconde saisie du nouveau mot de passe",
-       {{"Vous choisissez l'interface n°: ", "1\n"},
-        {"Entrer le mot de passe responsable : ", "magasin\n"},
-        {essai::kVousChoisissez, "11\n0\n"},
-        {"SEULEMENT DES LETTRES\n\t", "secret\n"},
-        {"Veuillez entrer à nouveau le mot de passe.\n\t", ""}},
-       "secret",
-       {{"\t Veuillez entrer le nouveau décalage\n", "3\n"}, {essai::kVousChoisissez, "12\n"}},
-       "vhfuhw 3"},
+      {"connexion, mot commencé", kJusquALaConnexion, kInviteConnexion, "mag", "magasin",
+       kApresLaConnexion, "pdjdvlq 3"},
+      {"seconde saisie du nouveau mot de passe", kJusquALaSecondeSaisie, kInviteSeconde, "",
+       "secret", kApresLaSecondeSaisie, "vhfuhw 3"},
+      {"seconde saisie, mot commencé", kJusquALaSecondeSaisie, kInviteSeconde, "sec", "secret",
+       kApresLaSecondeSaisie, "vhfuhw 3"},
   };
   for (const auto lanceur : {Terminal::Lanceur::bash, Terminal::Lanceur::dash}) {
-    for (const auto& [nom, avant, mot, apres, mdp] : cas) {
+    for (const auto& [nom, avant, invite, commence, mot, apres, mdp] : cas) {
       const std::string quoi =
           std::string(nom) + (lanceur == Terminal::Lanceur::bash ? ", bash" : ", dash");
-      Terminal terminal(kDonnees, false, lanceur);
+      Terminal terminal(kDonnees, Terminal::Branchement::terminal, lanceur);
       ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
       ASSERT_TRUE(terminal.taper(essai::programme() + "\n")) << quoi;
       for (const Etape& etape : avant) {
         ASSERT_TRUE(terminal.attendre(etape.attendre)) << quoi;
         ASSERT_TRUE(terminal.taper(etape.taper)) << quoi;
       }
+      ASSERT_TRUE(terminal.attendre(invite)) << quoi;
       EXPECT_FALSE(terminal.echo()) << quoi;
-      ASSERT_TRUE(terminal.taper("\x1a")) << quoi;
+      const std::size_t debut = terminal.position();
+      ASSERT_TRUE(terminal.taper(commence + "\x1a")) << quoi;
       ASSERT_TRUE(terminal.attendre("Stopped", false)) << quoi;
       ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
       EXPECT_TRUE(terminal.echo()) << quoi;
       ASSERT_TRUE(terminal.taper("fg\n")) << quoi;
       ASSERT_TRUE(terminal.attendre(essai::programme() + "\n", false)) << quoi;
+      ASSERT_TRUE(terminal.attendre(invite)) << quoi;
       ASSERT_TRUE(attendreEcho(terminal, false)) << quoi;
-      const std::size_t debut = terminal.position();
       ASSERT_TRUE(terminal.taper(mot + "\n")) << quoi;
       for (const Etape& etape : apres) {
         ASSERT_TRUE(terminal.attendre(etape.attendre)) << quoi;
         ASSERT_TRUE(terminal.taper(etape.taper)) << quoi;
       }
       ASSERT_TRUE(terminal.attendre("Au revoir !\n$ ")) << quoi;
-      const std::string ecran = terminal.ecranDepuis(debut);
+      // Le nom du programme, que le shell montre à l'arrêt et à fg, mis à part.
+      std::string ecran = terminal.ecranDepuis(debut);
+      for (std::size_t nom; (nom = ecran.find(essai::programme())) != std::string::npos;) {
+        ecran.erase(nom, essai::programme().size());
+      }
       EXPECT_EQ(ecran.find(mot), std::string::npos) << quoi << " : " << essai::visible(ecran);
+      if (!commence.empty()) {
+        EXPECT_EQ(ecran.find(commence), std::string::npos)
+            << quoi << " : " << essai::visible(ecran);
+      }
       EXPECT_TRUE(terminal.echo()) << quoi;
       EXPECT_EQ(terminal.fichier("mdp.txt"), mdp) << quoi;
       ASSERT_TRUE(terminal.taper("exit\n")) << quoi;
@@ -281,6 +299,41 @@ TEST(Terminal, RepriseApresSIGSTOPMasqueDeNouveau) {
   ASSERT_TRUE(terminal.attendre(essai::kAuRevoir));
   EXPECT_EQ(terminal.attendreLaFin(), 0);
   EXPECT_TRUE(terminal.echo());
+}
+
+// Personne ne lit l'écran (un terminal arrêté, un lecteur figé) : le programme
+// attend de pouvoir y écrire, mais un signal de fin l'en sort. La session
+// enregistre et finit peu après, dans la seconde accordée à ce qui reste à
+// écrire (plus les retards de strace), même quand le signal arrive entre
+// l'attente qui a vu de la place et l'écriture qui n'en trouve plus assez :
+// strace y retarde la première attente de la sortie pendant que le signal
+// arrive.
+TEST(Terminal, UnEcranQuePersonneNeLitNeRetientPasLaFin) {
+  const struct {
+    const char* quoi;
+    std::string strace;
+    bool attendrePlein;  // sinon le signal part pendant le retard de strace
+  } cas[] = {
+      {"écran plein", "", true},
+      {"signal entre l'attente et l'écriture",
+       "-e trace=ppoll -e inject=ppoll:delay_exit=3000000:when=2", false},
+  };
+  for (const auto& [quoi, strace, attendrePlein] : cas) {
+    essai::Lancement lancement = kDonnees;
+    // Chaque liste des articles réécrit le menu : bien plus que l'écran n'en prend.
+    lancement.entree = "1\nmagasin\n8\n4\n" + essai::repete("1\n", 300);
+    lancement.strace = strace;
+    Terminal terminal(lancement, Terminal::Branchement::entreeDUnFichier);
+    if (attendrePlein) {
+      ASSERT_TRUE(terminal.attendreEcranPlein()) << quoi;
+    } else {
+      // La première attente de la sortie est retardée de 3 s dès le lancement.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    terminal.signaler(SIGTERM);
+    EXPECT_EQ(terminal.attendreLaFinSansLire(std::chrono::seconds(8)), 0) << quoi;
+    EXPECT_EQ(terminal.fichier("client.txt"), "1 12.40 0\n4 0.00 0\n") << quoi;
+  }
 }
 
 }  // namespace

@@ -135,8 +135,11 @@ inline const std::string kCatalogueNonEnregistre =
     "\033[31mERREUR : Les changements du catalogue n'ont pas été enregistrés.\033[0m\n";
 inline const std::string kRegistreNonEnregistre =
     "\033[31mERREUR : Les changements du registre des clients n'ont pas été enregistrés.\033[0m\n";
-inline const std::string kDonneesOccupees =
-    "\033[31mERREUR : Les données de donnee/ sont utilisées par une autre session. Réessayez "
-    "quand elle sera terminée.\033[0m\n";
+// `dossier` : celui qu'une autre session tient, tel que le programme y mène.
+inline std::string donneesOccupees(const std::string& dossier) {
+  return "\033[31mERREUR : Les données de " + dossier +
+         " sont utilisées par une autre session. Réessayez quand elle sera terminée.\033[0m\n";
+}
+inline const std::string kDonneesOccupees = donneesOccupees("donnee/");
 
 }  // namespace essai

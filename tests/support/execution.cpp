@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +57,11 @@ void effacerArbre(const std::string& chemin) {
   ::_exit(127);
 }
 
+void ajouterMots(std::vector<std::string>& mots, const std::string& texte) {
+  std::istringstream flux(texte);
+  for (std::string mot; flux >> mot;) mots.push_back(mot);
+}
+
 // `chemin` est choisi avant le changement d'utilisateur, qui en décide.
 [[noreturn]] void enfant(const Lancement& lancement, const std::string& dossier,
                          const std::string& chemin, int entree, int sortie, int erreur) {
@@ -69,20 +75,12 @@ void effacerArbre(const std::string& chemin) {
     ::setrlimit(RLIMIT_FSIZE, &limite);
   }
   reglerSignaux(lancement);
-  std::vector<std::string> mots;
-  if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
-    // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
-    if (lancement.limiteFichierNulle) (void)::signal(SIGXFSZ, SIG_IGN);
-    std::istringstream flux(lanceur);
-    for (std::string mot; flux >> mot;) mots.push_back(mot);
+  // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
+  if (lancement.limiteFichierNulle && lancement.strace.empty() &&
+      std::getenv("MAGASIN_LANCEUR") != nullptr) {
+    (void)::signal(SIGXFSZ, SIG_IGN);
   }
-  mots.push_back(chemin);
-  std::vector<char*> arguments;
-  arguments.reserve(mots.size() + 1);
-  for (std::string& mot : mots) arguments.push_back(mot.data());
-  arguments.push_back(nullptr);
-  ::execvp(arguments[0], arguments.data());
-  renoncer(("exec " + mots[0]).c_str());
+  executer(lancement, chemin);
 }
 
 void fermer(int& descripteur) {
@@ -133,6 +131,34 @@ std::string lireFichierProtege(const std::string& chemin, const struct stat& eta
 
 std::string programme() { return MAGASIN_BINAIRE; }
 
+std::vector<std::string> commande(const Lancement& lancement, const std::string& chemin) {
+  std::vector<std::string> mots;
+  if (!lancement.strace.empty()) {
+    mots = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    ajouterMots(mots, lancement.strace);
+  } else if (const char* lanceur = std::getenv("MAGASIN_LANCEUR")) {
+    ajouterMots(mots, lanceur);
+  }
+  mots.push_back(chemin);
+  return mots;
+}
+
+void executer(const Lancement& lancement, const std::string& chemin) {
+  std::vector<std::string> mots = commande(lancement, chemin);
+  if (!lancement.strace.empty()) {
+    // LeakSanitizer ne travaille pas sous ptrace.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    (void)::setenv("ASAN_OPTIONS",
+                   (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
+  }
+  std::vector<char*> arguments;
+  arguments.reserve(mots.size() + 1);
+  for (std::string& mot : mots) arguments.push_back(mot.data());
+  arguments.push_back(nullptr);
+  ::execvp(arguments[0], arguments.data());
+  renoncer(("exec " + mots[0]).c_str());
+}
+
 void reglerSignaux(const Lancement& lancement) {
   // Quels que soient les réglages de l'essai : ctest lancé en tâche de fond
   // ignore SIGINT et SIGQUIT, par exemple.
@@ -143,9 +169,10 @@ void reglerSignaux(const Lancement& lancement) {
   // Un signal de faute envoyé par un essai ne laisse pas de fichier core.
   rlimit sansCore{0, 0};
   (void)::setrlimit(RLIMIT_CORE, &sansCore);
-  sigset_t aucun;
-  sigemptyset(&aucun);
-  ::sigprocmask(SIG_SETMASK, &aucun, nullptr);
+  sigset_t bloques;
+  sigemptyset(&bloques);
+  for (const int numero : lancement.bloques) sigaddset(&bloques, numero);
+  ::sigprocmask(SIG_SETMASK, &bloques, nullptr);
 }
 
 bool sansPrivilege(const Lancement& lancement) {
@@ -269,10 +296,19 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   const std::string chemin = programmeDuLancement(lancement, dossier);
   pid_ = ::fork();
   if (pid_ < 0) echec("fork");
-  if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortie.bouts[1], erreur.bouts[1]);
+  Tube ecrite;  // seul son second bout sert : le fichier de la sortie
+  if (!lancement.fichierSortie.empty()) {
+    ecrite.bouts[1] =
+        ::open(lancement.fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (ecrite.bouts[1] < 0) echec("open " + lancement.fichierSortie);
+  }
+  const int sortieDuProgramme = ecrite.bouts[1] >= 0 ? ecrite.bouts[1] : sortie.bouts[1];
+  if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortieDuProgramme, erreur.bouts[1]);
   if (lancement.fichierEntree.empty()) entree_ = entree.prendre(1);
   if (lancement.sortieJamaisLue) sortieGardee_ = sortie.prendre(1);
-  sorties_[0] = sortie.prendre(0);
+  // Le tube de la sortie ne sert pas quand elle va dans un fichier : fermé ici,
+  // il ne se lit plus.
+  sorties_[0] = lancement.fichierSortie.empty() ? sortie.prendre(0) : -1;
   sorties_[1] = erreur.prendre(0);
   if (entree_ >= 0) ::fcntl(entree_, F_SETFL, O_NONBLOCK);
 }
@@ -291,7 +327,12 @@ Execution::~Execution() {
 
 void Execution::lire(int flux) {
   char morceau[1 << 16];
-  const ssize_t lus = ::read(sorties_[flux], morceau, sizeof morceau);
+  std::size_t taille = sizeof morceau;
+  if (flux == 0 && lancement_.lecteurLent) {
+    taille = std::min(taille, lancement_.lecteurLent->octets);
+    prochaineLecture_ = std::chrono::steady_clock::now() + lancement_.lecteurLent->intervalle;
+  }
+  const ssize_t lus = ::read(sorties_[flux], morceau, taille);
   if (lus <= 0) {
     fermer(sorties_[flux]);
     return;
@@ -355,12 +396,19 @@ bool Execution::avancer(const Attente* attente) {
     }
     const bool toutEnvoye = envoye_ == lancement_.entree.size();
     if (toutEnvoye && fermerApresEnvoi_) fermer(entree_);
-    pollfd attentes[3] = {{sortieGardee_ >= 0 ? -1 : sorties_[0], POLLIN, 0},
+    if (signale_ && !finVue_ && !enCours()) {
+      finVue_ = true;
+      resultat_.secondesApresSignal = std::chrono::duration<double>(maintenant - signal_).count();
+    }
+    // Le lecteur lent ne regarde la sortie qu'à son heure.
+    const bool aSonHeure = !lancement_.lecteurLent || maintenant >= prochaineLecture_;
+    pollfd attentes[3] = {{sortieGardee_ >= 0 || !aSonHeure ? -1 : sorties_[0], POLLIN, 0},
                           {sorties_[1], POLLIN, 0},
                           {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - maintenant).count();
-    const long long tour = tubePlein ? 20 : 1000;
+    // Après le signal, la fin du programme se guette de près.
+    const long long tour = tubePlein || !aSonHeure || (signale_ && !finVue_) ? 10 : 1000;
     if (::poll(attentes, 3, static_cast<int>(std::min<long long>(reste + 1, tour))) < 0 &&
         errno != EINTR) {
       echec("poll");
@@ -377,7 +425,38 @@ bool Execution::pomper() { return avancer(nullptr); }
 
 bool Execution::attendre(const Attente& attente) { return avancer(&attente); }
 
-void Execution::signaler(int numero) const { ::kill(pid_, numero); }
+pid_t leProgramme(const Lancement& lancement, pid_t lance) {
+  if (lancement.strace.empty()) return lance;
+  // strace l'a lancé : son premier enfant, une fois là.
+  const std::string enfants =
+      "/proc/" + std::to_string(lance) + "/task/" + std::to_string(lance) + "/children";
+  for (int essai = 0; essai < 2000; ++essai) {
+    const std::string texte = lireFichier(enfants).value_or("");
+    if (!texte.empty() && std::isdigit(static_cast<unsigned char>(texte[0])) != 0) {
+      return static_cast<pid_t>(std::stol(texte));
+    }
+    ::usleep(1000);
+  }
+  return lance;
+}
+
+void Execution::signaler(int numero) {
+  if (!signale_) signal_ = std::chrono::steady_clock::now();
+  signale_ = true;
+  ::kill(leProgramme(lancement_, pid_), numero);
+}
+
+void Execution::limiter(std::chrono::seconds secondes) {
+  limite_ = std::min(limite_, std::chrono::steady_clock::now() + secondes);
+}
+
+long Execution::appelEnCours() const {
+  const std::string texte =
+      lireFichier("/proc/" + std::to_string(leProgramme(lancement_, pid_)) + "/syscall")
+          .value_or("");
+  if (texte.empty() || std::isdigit(static_cast<unsigned char>(texte[0])) == 0) return -1;
+  return std::stol(texte);
+}
 
 void Execution::ajouterEntree(const std::string& texte) { lancement_.entree += texte; }
 
@@ -407,6 +486,10 @@ Resultat Execution::recolter() {
     }
     ::usleep(1000);
   }
+  if (signale_ && !finVue_) {
+    resultat_.secondesApresSignal =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signal_).count();
+  }
   pid_ = -1;
   if (sortieGardee_ >= 0) {
     // Le programme fini, le tube rend ce qu'il a gardé.
@@ -416,6 +499,9 @@ Resultat Execution::recolter() {
       resultat_.sortie.append(morceau, static_cast<std::size_t>(lus));
     }
     fermer(sorties_[0]);
+  }
+  if (!lancement_.fichierSortie.empty()) {
+    resultat_.sortie = lireFichier(lancement_.fichierSortie).value_or("");
   }
   resultat_.memoireMaxKo = usage.ru_maxrss;
   if (WIFEXITED(etat)) resultat_.statut = WEXITSTATUS(etat);
@@ -439,6 +525,7 @@ Resultat lancer(const Lancement& lancement) {
   if (lancement.interrompre) {
     manquee = !execution.attendre(lancement.interrompre->quand);
     execution.signaler(lancement.interrompre->signal);
+    execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
   }
   execution.fermerEntree();
   Resultat resultat = execution.recolter();

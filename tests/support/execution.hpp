@@ -50,6 +50,13 @@ struct Interruption {
   Attente quand;
 };
 
+// Un lecteur lent de la sortie standard : au plus `octets` par lecture, une
+// lecture par `intervalle`.
+struct LecteurLent {
+  std::size_t octets;
+  std::chrono::milliseconds intervalle;
+};
+
 // Un lancement du programme, réglé en un seul endroit ; un cas de table en
 // porte un (Cas::lancement) pour tout ce qui n'est pas l'entrée et les fichiers.
 struct Lancement {
@@ -57,6 +64,9 @@ struct Lancement {
   // Sinon, l'entrée est lue de ce fichier (un très gros texte n'a pas à
   // passer par la mémoire de l'essai, qui compterait dans celle du programme).
   std::string fichierEntree;
+  // Et la sortie standard va dans ce fichier ordinaire (Resultat::sortie le
+  // rend), qui ne fait jamais attendre.
+  std::string fichierSortie;
   Fichiers avant;
   std::vector<std::string> dossiersDansDonnee;  // des dossiers à la place de fichiers
   // Appelé avec le chemin de donnee/ une fois `avant` posé : liens, tubes, droits…
@@ -76,6 +86,10 @@ struct Lancement {
   bool utilisateurOrdinaire = false;
   int secondes = 20;  // au-delà, le programme est tué (attentes comprises)
   std::optional<Interruption> interrompre;
+  // Après le signal de l'interruption, le temps laissé au programme pour finir :
+  // au-delà, il est tué (Resultat::tempsDepasse). Un programme qu'une faute
+  // fige échoue ainsi peu après ce qu'on attendait de lui.
+  int secondesPourFinir = 5;
   // La sortie standard est fermée après ces octets, comme par « | head -c N ».
   std::optional<std::size_t> fermerSortieApres;
   // La sortie standard est un tube que personne ne lit (un terminal arrêté
@@ -86,6 +100,14 @@ struct Lancement {
   // de fond d'un shell sans contrôle des tâches (SIGINT, SIGQUIT). Les autres
   // partent de leur action par défaut, quels que soient ceux de l'essai.
   std::vector<int> ignores;
+  // Signaux bloqués dès le lancement (le sigprocmask d'un parent, puis exec).
+  std::vector<int> bloques;
+  // La sortie standard est lue lentement, comme par un lecteur qui peine.
+  std::optional<LecteurLent> lecteurLent;
+  // Le programme tourne sous strace avec ces options, par exemple une
+  // injection (« -e trace=ppoll -e inject=ppoll:delay_exit=1000000 ») ; sa
+  // trace est jetée.
+  std::string strace;
 };
 
 // Ce qui, dans un dossier, n'est pas un fichier ordinaire : nom -> sa nature
@@ -105,6 +127,8 @@ struct Resultat {
   Autres autresAvant;
   Autres autresApres;
   bool attenteManquee = false;  // l'attente de l'interruption n'a pas été remplie
+  // Du signal de l'interruption à la fin du programme ; négatif sans interruption.
+  double secondesApresSignal = -1;
 };
 
 // Chemin du programme construit.
@@ -126,8 +150,16 @@ bool devenirUtilisateurOrdinaire(const Lancement& lancement);
 std::string programmeDuLancement(const Lancement& lancement, const std::string& dossier);
 
 // Dans l'enfant, juste avant exec : les signaux d'un lancement ordinaire (action
-// par défaut, aucun bloqué), sauf `ignores`.
+// par défaut, aucun bloqué), sauf `ignores` et `bloques`.
 void reglerSignaux(const Lancement& lancement);
+
+// Les mots de la commande qui lance `chemin` : sous strace si le lancement le
+// demande, sinon sous MAGASIN_LANCEUR s'il est donné (valgrind).
+std::vector<std::string> commande(const Lancement& lancement, const std::string& chemin);
+// Le processus du programme : `lance`, ou, sous strace, son enfant.
+pid_t leProgramme(const Lancement& lancement, pid_t lance);
+// Dans l'enfant : exec de cette commande (le statut 127 si elle échoue).
+[[noreturn]] void executer(const Lancement& lancement, const std::string& chemin);
 
 // Pose `avant` et `dossiersDansDonnee` dans dossier/donnee (créé), les donne à
 // l'utilisateur ordinaire s'il le faut, puis appelle `preparer`. Un dossier
@@ -150,7 +182,13 @@ class Execution {
   // Lit et envoie jusqu'à ce que l'attente soit remplie. Faux au bout du temps
   // permis, ou si le programme a fermé ses sorties sans l'avoir remplie.
   bool attendre(const Attente& attente);
-  void signaler(int numero) const;
+  // Le premier signal envoyé ouvre Resultat::secondesApresSignal.
+  void signaler(int numero);
+  // Désormais, le programme a au plus `secondes` pour finir.
+  void limiter(std::chrono::seconds secondes);
+  // L'appel système où le programme attend (numéro de /proc/<pid>/syscall) ;
+  // -1 s'il tourne ou ne se lit pas.
+  long appelEnCours() const;
   // Les octets reçus jusqu'ici de la sortie (ou de l'erreur) standard : la
   // place d'où une attente suivante cherche ce qui vient après.
   std::size_t vus(bool surErreur = false) const {
@@ -181,6 +219,10 @@ class Execution {
   std::size_t envoye_ = 0;
   bool fermerApresEnvoi_ = false;
   std::chrono::steady_clock::time_point limite_;
+  std::chrono::steady_clock::time_point prochaineLecture_;  // du lecteur lent
+  bool signale_ = false;
+  bool finVue_ = false;
+  std::chrono::steady_clock::time_point signal_;
   Resultat resultat_;
 };
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -23,10 +24,12 @@ std::string commeAffiche(const std::string& texte) {
   return affiche;
 }
 
-Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier, Lanceur lanceur)
-    : permis_(lancement.secondes) {
+Terminal::Terminal(const Lancement& lancement, Branchement branchement, Lanceur lanceur)
+    : lancement_(lancement), permis_(lancement.secondes) {
   preparerDossier(lancement, dossier_.chemin());
   const std::string sortie = dossier_.chemin() + "/sortie";
+  const std::string entree = dossier_.chemin() + "/entree";
+  if (branchement == Branchement::entreeDUnFichier) ecrireFichier(entree, lancement.entree);
   // Choisi avant le changement d'utilisateur, qui en décide.
   const std::string chemin = programmeDuLancement(lancement, dossier_.chemin());
   winsize taille{50, 200, 0, 0};
@@ -36,9 +39,14 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier, Lanceur
     reglerSignaux(lancement);
     if (!devenirUtilisateurOrdinaire(lancement)) ::_exit(127);
     if (::chdir(dossier_.chemin().c_str()) != 0) ::_exit(127);
-    if (sortieDansUnFichier) {
+    if (branchement == Branchement::sortieDansUnFichier) {
       const int fichier = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fichier < 0 || ::dup2(fichier, STDOUT_FILENO) < 0) ::_exit(127);
+      ::close(fichier);
+    }
+    if (branchement == Branchement::entreeDUnFichier) {
+      const int fichier = ::open(entree.c_str(), O_RDONLY);
+      if (fichier < 0 || ::dup2(fichier, STDIN_FILENO) < 0) ::_exit(127);
       ::close(fichier);
     }
     // Un shell interactif qui ne lit rien de l'utilisateur ni n'écrit
@@ -56,8 +64,7 @@ Terminal::Terminal(const Lancement& lancement, bool sortieDansUnFichier, Lanceur
       ::execlp("dash", "dash", "-i", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::execl(chemin.c_str(), chemin.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+    executer(lancement, chemin);
   }
 }
 
@@ -135,7 +142,43 @@ bool Terminal::rendreEcho() const {
   return ::tcsetattr(maitre_, TCSANOW, &reglage) == 0;
 }
 
-void Terminal::signaler(int numero) const { ::kill(pid_, numero); }
+void Terminal::signaler(int numero) const {
+  if (pid_ > 0) ::kill(leProgramme(lancement_, pid_), numero);
+}
+
+::testing::AssertionResult Terminal::attendreEcranPlein() {
+  // Un autre bout du terminal : poll y dit si le programme pourrait écrire.
+  const int esclave = ::open(::ptsname(maitre_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (esclave < 0) return ::testing::AssertionFailure() << "le terminal ne s'ouvre pas";
+  const auto limite = std::chrono::steady_clock::now() + permis_;
+  pollfd place{esclave, POLLOUT, 0};
+  while (::poll(&place, 1, 0) != 0 && std::chrono::steady_clock::now() < limite) {
+    ::usleep(10'000);
+  }
+  const bool plein = ::poll(&place, 1, 0) == 0;
+  ::close(esclave);
+  if (plein) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "le terminal prend encore des octets";
+}
+
+int Terminal::attendreLaFinSansLire(std::chrono::seconds delai) {
+  const auto limite = std::chrono::steady_clock::now() + delai;
+  int etat = 0;
+  for (;;) {
+    const pid_t fini = ::waitpid(pid_, &etat, WNOHANG);
+    if (fini == pid_) break;
+    if (fini < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= limite) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    ::usleep(1000);
+  }
+  pid_ = -1;
+  return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+}
 
 std::string Terminal::fichier(const std::string& nom) const {
   return lireFichier(dossier_.chemin() + "/donnee/" + nom).value_or("<absent>");
@@ -145,9 +188,11 @@ std::string Terminal::sortieEcrite() const {
   return lireFichier(dossier_.chemin() + "/sortie").value_or("<absent>");
 }
 
-int Terminal::attendreLaFin() {
+int Terminal::attendreLaFin() { return attendreLaFin(permis_); }
+
+int Terminal::attendreLaFin(std::chrono::seconds delai) {
   using std::chrono::steady_clock;
-  const auto limite = steady_clock::now() + permis_;
+  const auto limite = steady_clock::now() + std::min(delai, permis_);
   while (steady_clock::now() < limite) {
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(limite - steady_clock::now());

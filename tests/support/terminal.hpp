@@ -20,16 +20,20 @@ std::string commeAffiche(const std::string& texte);
 class Terminal {
  public:
   // Du lancement servent `avant`, `dossiersDansDonnee`, `preparer`,
-  // `utilisateurOrdinaire` et `secondes` (le temps permis de chaque attente).
-  // Avec `sortieDansUnFichier`, seule l'entrée est le terminal : la sortie
-  // standard va dans un fichier du dossier de travail (voir sortieEcrite).
+  // `utilisateurOrdinaire`, `ignores`, `bloques`, `strace` et `secondes` (le
+  // temps permis de chaque attente).
+  // Branchement::sortieDansUnFichier : seule l'entrée est le terminal, la
+  // sortie standard va dans un fichier du dossier de travail (voir
+  // sortieEcrite). Branchement::entreeDUnFichier : l'entrée est un fichier qui
+  // tient `entree`, tapée d'avance ; les deux sorties sont le terminal.
   // Avec Lanceur::bash ou Lanceur::dash, c'est ce shell (interactif, contrôle
   // des tâches, invite "$ ") qui tient le terminal, dans le dossier de
   // travail : l'essai y lance le programme (programme()), Ctrl-Z et fg compris.
   // bash rend au terminal ses propres réglages quand une tâche s'arrête, dash
   // le laisse tel que la tâche l'a mis.
+  enum class Branchement { terminal, sortieDansUnFichier, entreeDUnFichier };
   enum class Lanceur { programme, bash, dash };
-  explicit Terminal(const Lancement& lancement, bool sortieDansUnFichier = false,
+  explicit Terminal(const Lancement& lancement, Branchement branchement = Branchement::terminal,
                     Lanceur lanceur = Lanceur::programme);
   ~Terminal();
   Terminal(const Terminal&) = delete;
@@ -56,6 +60,13 @@ class Terminal {
 
   void signaler(int numero) const;
 
+  // Attend, sans rien lire, que le terminal ne prenne plus un octet : personne
+  // ne lit l'écran (un terminal arrêté, un lecteur figé).
+  ::testing::AssertionResult attendreEcranPlein();
+  // Attend la fin du programme, au plus `delai`, sans lire l'écran ; rend son
+  // code de sortie, ou -1 (tué au bout du délai, ou fini autrement).
+  int attendreLaFinSansLire(std::chrono::seconds delai);
+
   // Contenu de donnee/<nom>, ou "<absent>".
   std::string fichier(const std::string& nom) const;
   // Le dossier donnee/ de la session, où un autre programme peut écrire.
@@ -70,8 +81,9 @@ class Terminal {
 
   // Lit l'écran jusqu'à ce que le programme ferme le terminal, puis rend son
   // code de sortie ; -1 s'il a fini autrement, ou s'il a fallu le tuer au bout
-  // du temps permis.
+  // du temps permis (ou de `delai`, après un signal qui doit le finir vite).
   int attendreLaFin();
+  int attendreLaFin(std::chrono::seconds delai);
   // Après attendreLaFin : le signal qui a fini le programme, 0 s'il a fini
   // autrement.
   int signalDeFin() const { return signal_; }
@@ -81,6 +93,7 @@ class Terminal {
   Lecture lire(std::chrono::milliseconds delai);
 
   DossierTemporaire dossier_;
+  Lancement lancement_;
   std::chrono::seconds permis_;
   int maitre_ = -1;
   pid_t pid_ = -1;

@@ -27,6 +27,8 @@ struct Entree {
   bool terminee = false;
   bool masquee = false;
   bool lueMasquee = false;
+  // Compte les saisies masquées reprises depuis leur invite (Ctrl-Z puis fg).
+  unsigned reprises = 0;
 };
 
 constinit Entree entree;
@@ -44,6 +46,18 @@ constinit SourceSysteme sourceSysteme;
 constinit Source* sourceCourante = &sourceSysteme;
 constinit AvantDAttendre* avantDAttendre = nullptr;
 
+// L'invite de la saisie masquée en cours, remontrée quand elle reprend.
+const Texte* inviteMasquee = nullptr;
+
+// Après Ctrl-Z et fg, le terminal a jeté la ligne commencée : l'invite revient
+// et la saisie repart de zéro (lireMot jette ce qu'il en avait déjà).
+void reprendreLaSaisieMasquee() {
+  if (inviteMasquee == nullptr) return;
+  ++entree.reprises;
+  ecrire(*inviteMasquee);
+  vider();
+}
+
 // Positif quand une lecture de l'entrée ne bloquera pas ; 0 au bout du délai ;
 // négatif quand un signal de fin est arrivé ou que l'attente a échoué.
 int attendreEntree(const timespec* delai) {
@@ -51,12 +65,15 @@ int attendreEntree(const timespec* delai) {
     if (signaux::finDemandee()) return -1;
     switch (signaux::attendre(STDIN_FILENO, POLLIN, delai)) {
       case signaux::Attente::prete:
+        // Prête sans attendre, l'entrée n'a pas laissé arriver les signaux.
+        signaux::prendreLesSignauxEnSuspens();
         return 1;
       case signaux::Attente::delaiEcoule:
         return 0;
       case signaux::Attente::echec:
         return -1;
       case signaux::Attente::interrompue:
+        if (signaux::reprisApresUnArret()) reprendreLaSaisieMasquee();
         break;
     }
   }
@@ -88,10 +105,17 @@ struct SourceEntree {
 };
 
 // Saute les blancs ; la fin de l'entrée avant toute valeur termine la saisie.
+// Un signal de fin aussi : une réponse commencée va au bout, la suivante n'est
+// pas lue, comme si l'entrée finissait juste avant elle.
 void sauterBlancs() {
   SourceEntree source;
   nombres::sauterBlancs(source);
+  if (signaux::finDemandee()) {
+    entree.debut = entree.fin;
+    entree.terminee = true;
+  }
   if (regarder() == kFin) throw FinDeSaisie{};
+  detail::marquerUneLecture();
 }
 
 }  // namespace
@@ -115,14 +139,20 @@ bool lireDouble(double& valeur) {
 }
 
 std::size_t lireMot(std::span<char> destination) {
-  sauterBlancs();
-  std::size_t gardes = 0;
-  for (int c = regarder(); c != kFin && !nombres::estBlanc(c); c = regarder()) {
-    if (gardes + 1 < destination.size()) destination[gardes++] = static_cast<char>(c);
-    avancer();
+  for (;;) {
+    sauterBlancs();
+    const unsigned reprises = entree.reprises;
+    std::size_t gardes = 0;
+    for (int c = regarder(); c != kFin && !nombres::estBlanc(c) && reprises == entree.reprises;
+         c = regarder()) {
+      if (gardes + 1 < destination.size()) destination[gardes++] = static_cast<char>(c);
+      avancer();
+    }
+    // Repris depuis son invite en chemin : le mot se retape en entier.
+    if (reprises != entree.reprises) continue;
+    if (!destination.empty()) destination[gardes] = '\0';
+    return gardes;
   }
-  if (!destination.empty()) destination[gardes] = '\0';
-  return gardes;
 }
 
 std::size_t SourceSysteme::lire(std::span<char> octets) {
@@ -157,15 +187,19 @@ void viderLigne() {
   }
 }
 
-SaisieMasquee::SaisieMasquee()
-    // Une source qui n'est pas le descripteur 0 n'a pas de terminal à masquer.
-    : masquee_(dynamic_cast<SourceSysteme*>(sourceCourante) != nullptr && signaux::masquerEcho()) {
+SaisieMasquee::SaisieMasquee(Texte invite)
+    : invite_(invite),
+      // Une source qui n'est pas le descripteur 0 n'a pas de terminal à masquer.
+      masquee_(dynamic_cast<SourceSysteme*>(sourceCourante) != nullptr && signaux::masquerEcho()) {
+  ecrire(invite_);
   entree.masquee = masquee_;
   entree.lueMasquee = false;
+  if (masquee_) inviteMasquee = &invite_;
 }
 
 SaisieMasquee::~SaisieMasquee() {
   if (!masquee_) return;
+  inviteMasquee = nullptr;
   signaux::rendreEcho();
   entree.masquee = false;
   // Le retour à la ligne tapé sans écho n'a pas été vu : on le rend.

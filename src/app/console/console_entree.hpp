@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "app/console/console_sortie.hpp"
 #include "app/console/remplacement.hpp"
 
 namespace console {
@@ -87,16 +88,19 @@ struct PlaceDeLAvantDAttendre {
 // Pendant sa vie, la console appelle celui-là avant chaque attente.
 using AvantChaqueAttente = Remplacement<PlaceDeLAvantDAttendre>;
 
-// Pendant sa vie, ce qui est tapé sur un terminal ne s'affiche pas (mot de passe).
-// Un Ctrl-Z rend le terminal tel qu'il était le temps de l'arrêt.
+// Écrit `invite`, puis, pendant sa vie, ce qui est tapé sur un terminal ne
+// s'affiche pas (mot de passe). Un Ctrl-Z rend le terminal tel qu'il était le
+// temps de l'arrêt ; après fg, l'invite revient et le mot se retape en entier,
+// car le terminal a jeté la ligne commencée.
 class SaisieMasquee {
  public:
-  SaisieMasquee();
+  explicit SaisieMasquee(Texte invite);
   ~SaisieMasquee();
   SaisieMasquee(const SaisieMasquee&) = delete;
   SaisieMasquee& operator=(const SaisieMasquee&) = delete;
 
  private:
+  Texte invite_;
   bool masquee_;
 };
 

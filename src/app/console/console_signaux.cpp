@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -15,10 +17,37 @@ namespace {
 volatile std::sig_atomic_t signalDeFin = 0;
 volatile std::sig_atomic_t arretDemande = 0;
 volatile std::sig_atomic_t repriseVue = 0;
+volatile std::sig_atomic_t repriseApresArret = 0;
 
 // Le masque des attentes : celui du lancement, sans les signaux interceptés.
 sigset_t masqueDAttente;
 bool masquePret = false;
+
+// Ce qui reste à écrire après un signal de fin a une seconde, en tout, pour
+// partir : une sortie que personne ne lit ne retient pas la fin de la session.
+constexpr time_t kSecondesApresSignal = 1;
+timespec limite{};
+// Passée la limite, la minuterie revient toutes les 10 ms : une écriture qui
+// attendrait encore (un autre a pris la place entre l'attente et l'écriture)
+// est coupée, même si le signal de fin est arrivé juste avant elle.
+constexpr suseconds_t kRappelMicrosecondes = 10'000;
+
+extern "C" void noterSignalDeFin(int numero, siginfo_t* info, void* contexte);
+
+// Dans le gestionnaire : sigaction, clock_gettime et setitimer ne sont que des
+// appels système. SIGALRM reçoit ce gestionnaire, sans SA_RESTART, même s'il
+// était ignoré au lancement : la session finit déjà.
+void armerLaMinuterie() {
+  (void)::clock_gettime(CLOCK_MONOTONIC, &limite);
+  limite.tv_sec += kSecondesApresSignal;
+  struct sigaction action {};
+  action.sa_sigaction = noterSignalDeFin;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  (void)::sigaction(SIGALRM, &action, nullptr);
+  itimerval minuterie{{0, kRappelMicrosecondes}, {kSecondesApresSignal, 0}};
+  (void)::setitimer(ITIMER_REAL, &minuterie, nullptr);
+}
 
 // SIGPIPE et SIGXFSZ que le noyau envoie au programme lui-même disent qu'une
 // écriture a échoué : write(2) rend alors l'erreur, qui suffit. Envoyés par un
@@ -26,6 +55,10 @@ bool masquePret = false;
 extern "C" void noterSignalDeFin(int numero, siginfo_t* info, void* /*contexte*/) {
   const bool echecDEcriture = numero == SIGPIPE || numero == SIGXFSZ;
   if (echecDEcriture && info != nullptr && info->si_pid == ::getpid()) return;
+  if (signalDeFin != 0) return;
+  armerLaMinuterie();
+  // La limite est posée avant que le reste du programme ne voie le signal.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   signalDeFin = 1;
 }
 
@@ -45,7 +78,7 @@ void intercepterUn(int numero, sigset_t& bloques) {
   // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
   if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
   action.sa_sigaction = noterSignalDeFin;
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);   // un seul gestionnaire à la fois : une seule limite
   action.sa_flags = SA_SIGINFO;  // sans SA_RESTART : l'attente doit s'interrompre
   if (::sigaction(numero, &action, nullptr) != 0) return;
   sigaddset(&bloques, numero);
@@ -98,20 +131,28 @@ void sArreter() {
   (void)::sigprocmask(SIG_BLOCK, &arret, nullptr);
   installer(SIGTSTP, noterArret, nullptr);
   reglerEcho(true);
+  // Le terminal a jeté la ligne commencée avant Ctrl-Z : à l'appelant de
+  // redemander la saisie (sans NOFLSH, le shell aurait lu et montré ce début).
+  repriseApresArret = 1;
 }
 
 // Ce que Ctrl-Z et la reprise demandent, seulement pendant que l'écho est coupé.
-void suivreLeTerminal() {
-  if (!masque.actif) return;
+// Vrai après un arrêt par Ctrl-Z, une fois repris.
+bool suivreLeTerminal() {
+  if (!masque.actif) return false;
+  bool arrete = false;
   if (arretDemande != 0) {
     arretDemande = 0;
     sArreter();
+    arrete = true;
   }
   if (repriseVue != 0) {
-    // Un arrêt venu d'ailleurs (SIGSTOP) : le shell a pu rendre l'écho.
+    // Un arrêt venu d'ailleurs (SIGSTOP) : le shell a pu rendre l'écho. Le
+    // terminal n'a rien jeté : la saisie continue.
     repriseVue = 0;
     reglerEcho(true);
   }
+  return arrete;
 }
 
 }  // namespace
@@ -122,20 +163,41 @@ void intercepter() {
   (void)::sigprocmask(SIG_BLOCK, nullptr, &masqueDAttente);
   for (const int numero : kSignauxDeFin) intercepterUn(numero, bloques);
   for (int numero = SIGRTMIN; numero <= SIGRTMAX; ++numero) intercepterUn(numero, bloques);
+  // SIGALRM, celui de la minuterie d'après un signal de fin, n'arrive qu'aux
+  // attentes, même ignoré au lancement (il y est alors jeté sans rien couper).
+  sigaddset(&bloques, SIGALRM);
+  sigdelset(&masqueDAttente, SIGALRM);
   (void)::sigprocmask(SIG_BLOCK, &bloques, nullptr);
   masquePret = true;
 }
 
 bool finDemandee() { return signalDeFin != 0; }
 
+const timespec& limiteDeFin() { return limite; }
+
+void prendreLesSignauxEnSuspens() {
+  sigset_t enSuspens;
+  if (!masquePret || ::sigpending(&enSuspens) != 0) return;
+  bool recevable = false;
+  for (int numero = 1; numero < NSIG && !recevable; ++numero) {
+    recevable = sigismember(&enSuspens, numero) == 1 && sigismember(&masqueDAttente, numero) == 0;
+  }
+  if (!recevable) return;
+  // Le gestionnaire tourne dès que le masque des attentes est posé.
+  sigset_t avant;
+  if (::sigprocmask(SIG_SETMASK, &masqueDAttente, &avant) == 0) {
+    (void)::sigprocmask(SIG_SETMASK, &avant, nullptr);
+  }
+}
+
 Attente attendre(int descripteur, short evenement, const timespec* delai) {
-  suivreLeTerminal();
+  if (suivreLeTerminal()) return Attente::interrompue;
   pollfd attente{descripteur, evenement, 0};
   const int pret = ::ppoll(&attente, 1, delai, masquePret ? &masqueDAttente : nullptr);
   if (pret > 0) return Attente::prete;
   if (pret == 0) return Attente::delaiEcoule;
   if (errno != EINTR) return Attente::echec;
-  suivreLeTerminal();
+  (void)suivreLeTerminal();
   return Attente::interrompue;
 }
 
@@ -170,6 +232,7 @@ bool masquerEcho() {
   installer(SIGCONT, noterReprise, &masque.ancienneReprise);
   arretDemande = 0;
   repriseVue = 0;
+  repriseApresArret = 0;
   termios reglage = masque.avant;
   reglage.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   masque.actif = ::tcsetattr(STDIN_FILENO, TCSANOW, &reglage) == 0;
@@ -185,6 +248,12 @@ void rendreEcho() {
   masque.arretIntercepte = false;
   // Un Ctrl-Z encore en attente arrête maintenant le programme, l'écho rendu.
   (void)::sigprocmask(SIG_SETMASK, &masque.ancienBlocage, nullptr);
+}
+
+bool reprisApresUnArret() {
+  const bool repris = repriseApresArret != 0;
+  repriseApresArret = 0;
+  return repris;
 }
 
 }  // namespace console::signaux

@@ -26,6 +26,11 @@ constinit Sortie* sortieCourante = &sortieSysteme;
 
 constexpr std::size_t kTailleTampon = 1 << 16;
 
+// Les premiers octets de l'envoi en cours qui précèdent la dernière réponse lue
+// : ceux qu'un signal de fin laisse tomber, pour que le temps qui reste aille
+// à la suite (l'écran de cette réponse, puis la sauvegarde et l'au revoir).
+std::size_t anciensDeLEnvoi = 0;
+
 class Tampon {
  public:
   constexpr Tampon(Flux flux, std::span<char, kTailleTampon> octets) noexcept
@@ -43,14 +48,21 @@ class Tampon {
 
   void envoyer() {
     if (taille_ == 0) return;
+    anciensDeLEnvoi = marque_;
     sortieCourante->envoyer(flux_, {octets_.data(), taille_});
+    anciensDeLEnvoi = 0;
     taille_ = 0;
+    marque_ = 0;
   }
+
+  // Une réponse commence à se lire : ce qui est déjà là est l'écran d'avant.
+  void marquer() { marque_ = taille_; }
 
  private:
   Flux flux_;
   std::span<char, kTailleTampon> octets_;  // taille fixe : connue du compilateur
   std::size_t taille_ = 0;
+  std::size_t marque_ = 0;
 };
 
 // Les octets à part et à zéro : posés dès la compilation, ils ne coûtent rien
@@ -134,32 +146,23 @@ timespec resteAvant(const timespec& fin) {
   return {static_cast<time_t>(ns / 1'000'000'000LL), static_cast<long>(ns % 1'000'000'000LL)};
 }
 
-// Après un signal de fin, ce qui reste à écrire a une seconde, en tout, pour
-// partir : une sortie que personne ne lit ne retient pas la fin de la session.
-constexpr time_t kSecondesApresSignal = 1;
-timespec limiteApresSignal{};
-bool limitee = false;
+enum class Place { prete, interrompue, aucune };
 
-// Vrai quand le descripteur peut prendre des octets (ou rendra son erreur) ;
-// faux quand la limite d'après un signal de fin est passée.
-bool attendreLaPlace(int descripteur) {
-  for (;;) {
-    if (!limitee && signaux::finDemandee()) {
-      limiteApresSignal = maintenant();
-      limiteApresSignal.tv_sec += kSecondesApresSignal;
-      limitee = true;
-    }
-    const timespec reste = resteAvant(limiteApresSignal);
-    switch (signaux::attendre(descripteur, POLLOUT, limitee ? &reste : nullptr)) {
-      case signaux::Attente::prete:
-      case signaux::Attente::echec:
-        return true;
-      case signaux::Attente::delaiEcoule:
-        return false;
-      case signaux::Attente::interrompue:
-        break;
-    }
+// `prete` quand le descripteur peut prendre des octets (ou rendra son erreur) ;
+// `aucune` quand le temps accordé après un signal de fin est passé.
+Place attendreLaPlace(int descripteur) {
+  const bool limitee = signaux::finDemandee();
+  const timespec reste = limitee ? resteAvant(signaux::limiteDeFin()) : timespec{};
+  switch (signaux::attendre(descripteur, POLLOUT, limitee ? &reste : nullptr)) {
+    case signaux::Attente::prete:
+    case signaux::Attente::echec:
+      return Place::prete;
+    case signaux::Attente::delaiEcoule:
+      return Place::aucune;
+    case signaux::Attente::interrompue:
+      break;
   }
+  return Place::interrompue;
 }
 
 // Un fichier ordinaire prend tout sans faire attendre ; un tube, un terminal
@@ -194,6 +197,8 @@ void finir(Flux flux) {
   if (flux == Flux::erreur) tamponErreur.envoyer();
 }
 
+void marquerUneLecture() { tamponSortie.marquer(); }
+
 }  // namespace detail
 
 bool nulADeuxDecimales(float valeur) {
@@ -207,12 +212,21 @@ void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
   const int descripteur = flux == Flux::sortie ? STDOUT_FILENO : STDERR_FILENO;
   std::optional<Genre>& genre = genres[flux == Flux::sortie ? 0 : 1];
   if (!genre) genre = genreDe(descripteur);
+  // Un fichier ordinaire prend tout sans attendre : il garde tout.
+  std::size_t anciens = *genre == Genre::fichier ? 0 : anciensDeLEnvoi;
   while (!octets.empty()) {
+    if (anciens > 0 && signaux::finDemandee()) {
+      octets.remove_prefix(std::min(anciens, octets.size()));
+      anciens = 0;
+      continue;
+    }
     ssize_t ecrits = 0;
     if (*genre == Genre::fichier) {
       ecrits = ::write(descripteur, octets.data(), octets.size());
     } else {
-      if (!attendreLaPlace(descripteur)) return;
+      const Place place = attendreLaPlace(descripteur);
+      if (place == Place::aucune) return;
+      if (place == Place::interrompue) continue;
       // Pas plus que PIPE_BUF dans un tube : s'il a de la place, il les prend
       // sans attendre.
       const std::size_t morceau =
@@ -223,6 +237,7 @@ void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
     // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
     if (ecrits < 0) return;
     octets.remove_prefix(static_cast<std::size_t>(ecrits));
+    anciens -= std::min(anciens, static_cast<std::size_t>(ecrits));
   }
 }
 

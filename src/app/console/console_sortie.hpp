@@ -121,6 +121,11 @@ void ajouter(Flux flux, double valeur);
 void ajouter(Flux flux, const char* texte);
 void finir(Flux flux);
 
+// La lecture d'une réponse commence : ce que la sortie standard garde encore
+// d'avant est l'écran précédent, qu'un signal de fin laisse tomber (sauf dans
+// un fichier ordinaire) ; ce qui suit répond à cette réponse.
+void marquerUneLecture();
+
 template <typename... Valeurs>
 void remplir(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
   std::size_t i = 0;

@@ -71,8 +71,9 @@ bool lireZeroPourOui(console::Texte plainte) {
                                    [plainte] { console::ecrire(plainte); }) == 0;
 }
 
-std::size_t lireMotMasque(std::span<char> mot) {
-  const console::SaisieMasquee masque;
+// Après `invite`, que Ctrl-Z puis fg remontrent.
+std::size_t lireMotMasque(console::Texte invite, std::span<char> mot) {
+  const console::SaisieMasquee masque(invite);
   // Un mot ne manque qu'à la fin de l'entrée, qui remonte jusqu'au pilote :
   // il n'y a jamais lieu de redemander la saisie ici.
   return console::lireMot(mot);
@@ -199,9 +200,8 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
 }
 
 int affichageConnexion() {
-  console::ecrire("Entrer le mot de passe responsable : ");
   std::array<char, TAILLE_SAISIE_MDP> saisi{};
-  const std::size_t longueur = lireMotMasque(saisi);
+  const std::size_t longueur = lireMotMasque("Entrer le mot de passe responsable : ", saisi);
   switch (decodageMDP(std::span(saisi).first(longueur))) {
     case 0:
       console::ecrire("+--------------------------------------------+\n");
@@ -393,20 +393,20 @@ void affichModifMDP() {
     console::ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
   }
-  console::ecrire(
-      "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t");
   // Un octet de place en plus : un mot gardé de 21 octets était trop long.
   std::array<char, TAILLE_SAISIE_MDP> premiere{};
-  const std::size_t longueur = lireMotMasque(premiere);
+  const std::size_t longueur = lireMotMasque(
+      "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t",
+      premiere);
   if (longueur > static_cast<std::size_t>(TAILLE_MDP_MAX)) {
     console::ecrire("\t /!/ Mot de passe trop long /!/ \n");
     return;
   }
-  console::ecrire("Veuillez entrer à nouveau le mot de passe.\n\t");
   // Plus long que 20 octets, le second mot diffère forcément du premier :
   // ses 21 premiers octets suffisent à la comparaison.
   std::array<char, TAILLE_SAISIE_MDP> seconde{};
-  const std::size_t longueurSeconde = lireMotMasque(seconde);
+  const std::size_t longueurSeconde =
+      lireMotMasque("Veuillez entrer à nouveau le mot de passe.\n\t", seconde);
   console::ecrire("\t Veuillez entrer le nouveau décalage\n");
   const int decalage =
       console::lireAccepte<int>([](int lu) { return lu >= 0; },
