@@ -735,6 +735,11 @@ const std::string kAvantMontantAuCentime =
     "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n" +
     kQuestionCagnotte + kInviteMontant;
 
+// Cinq articles 101 (3.99) ajoutés, jusqu'aux totaux du récapitulatif.
+const std::string kAjoutCinq101 =
+    ajout("Contenu du panier : 101 \n",
+          recap("101\t 5\t 1.20\t 2.50\t 3.99\t 6.00\t 12.50\t 19.95\n", ""));
+
 // Les montants se comparent comme l'écran les montre : le minimum montré paie,
 // la cagnotte montrée se prend toute, sans jamais déduire plus qu'elle.
 const std::vector<Cas> kCaisseAuCentime = {
@@ -763,6 +768,41 @@ const std::vector<Cas> kCaisseAuCentime = {
                kAuRevoir,
      .erreur = kErreurInsuffisante,
      .apres = donneesAuCentime("2 0.00 0\n")},
+    // 8.13 + 1.995 fait exactement 10.125 en simple précision, montré 10.12 :
+    // taper 10.12 prend le demi-centime caché avec le reste, à la question avec
+    // un minimum comme à la question générale ; 10.13 passe la cagnotte.
+    {.nom = "le_demi_centime_cache_part_avec_la_cagnotte_montree",
+     .avant = donneesAuCentime("1 8.13 0\n"),
+     .entree = "2\n1\n1\n19.27\n100\n100\n3\n101\n5\n9\n1\n10.13\n10.12\n",
+     .sortie = kAvecBudget + kMenu + kAjoutCinq101 + totaux("19.95", "10.12", "12.50", "6.00") +
+               "Attention : \nDépassement du budget autorisé de 0.68 euros.\n" + kMenu +
+               caisse({.total = "19.95", .budget = "19.27", .cagnotte = "10.12"}) +
+               "Attention : Dépassement du budget autorisé de 0.68 euros.\n"
+               "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour "
+               "déduire le prix.\n" +
+               kQuestionCagnotte + kInviteMontant + kInviteMontant + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
+     .erreur = kErreurInsuffisante,
+     .apres = donneesAuCentime("1 0.00 0\n")},
+    {.nom = "le_demi_centime_cache_part_aussi_a_la_question_generale",
+     .avant = donneesAuCentime("1 8.13 0\n"),
+     .entree = "2\n1\n0\n100\n100\n3\n101\n5\n9\n1\n10.12\n",
+     .sortie = kSansBudget + kMenu + kAjoutCinq101 + totaux("19.95", "10.12", "12.50", "6.00") +
+               kMenu + caisse({.total = "19.95", .cagnotte = "10.12"}) + kQuestionCagnotte +
+               kInviteMontant + kDeduit + "Il vous reste 0.00 euros dans votre cagnotte.\n" +
+               kAuRevoir,
+     .apres = donneesAuCentime("1 0.00 0\n")},
+    // Un montant qui n'est pas la cagnotte montrée se déduit tel quel : 10.11
+    // laisse 0.015, montré 0.02.
+    {.nom = "un_centime_de_moins_que_la_cagnotte_montree_se_deduit_tel_quel",
+     .avant = donneesAuCentime("1 8.13 0\n"),
+     .entree = "2\n1\n0\n100\n100\n3\n101\n5\n9\n1\n10.11\n",
+     .sortie = kSansBudget + kMenu + kAjoutCinq101 + totaux("19.95", "10.12", "12.50", "6.00") +
+               kMenu + caisse({.total = "19.95", .cagnotte = "10.12"}) + kQuestionCagnotte +
+               kInviteMontant + kDeduit + "Il vous reste 0.02 euros dans votre cagnotte.\n" +
+               kAuRevoir,
+     .apres = donneesAuCentime("1 0.02 0\n")},
 };
 
 TABLE_DANS_LA_SUITE(CaisseAuCentime, Client, kCaisseAuCentime);
@@ -1066,7 +1106,8 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
 
 // La caisse juge les montants comme l'écran les montre : par le texte même de
 // "%.2f", relu, aux moitiés exactes (0.125 est montré 0.12), aux voisins de
-// chaque centime et sur des montants au hasard.
+// chaque centime et sur des montants au hasard. Le montant montré comme la
+// cagnotte la prend toute ; tout autre se déduit tel quel.
 TEST(Cagnotte, LaCaisseJugeAuCentimeCommeLEcranMontre) {
   std::vector<float> valeurs = {0.0f,   0.125f, 0.375f, 0.395f,  0.399f, 0.40f, 0.005f,
                                 0.015f, 2.675f, 1.005f, 99.995f, 1e-45f, 12.40f};
@@ -1085,9 +1126,8 @@ TEST(Cagnotte, LaCaisseJugeAuCentimeCommeLEcranMontre) {
          {valeurs[(i * 7 + 1) % valeurs.size()], valeurs[(i + 1) % valeurs.size()], tape}) {
       const bool couvre = auCentime(tape) >= auCentime(autre);
       const float deduit = montantADeduire(tape, autre);
-      const bool juste =
-          couvreLExces(tape, autre) == couvre &&
-          (auCentime(tape) > auCentime(autre) ? deduit == tape : deduit == std::min(tape, autre));
+      const bool juste = couvreLExces(tape, autre) == couvre &&
+                         deduit == (auCentime(tape) == auCentime(autre) ? autre : tape);
       if (!juste && ++ecarts <= 5) {
         ADD_FAILURE() << "tapé " << tape << ", montré " << auCentime(tape) << " ; l'autre " << autre
                       << ", montré " << auCentime(autre) << " ; déduit " << deduit;
