@@ -446,6 +446,8 @@ TABLE_DANS_LA_SUITE(Recapitulatif, Client, kRecap);
 // précision, 0.1f x ligne + cagnotte (affiché 5.02). Trouvé par une recherche
 // sur les prix de 0.01 à 20.00 et les quantités de 1 à 3.
 const char* const kCatalogueDemiCentime = "\t 3\t  1.00\t 1.00\t 5.05\n";
+const char* const kCatalogueDemo101 = "\t 101\t  1.20\t 2.50\t 3.99\n";
+const char* const kCatalogue425 = "\t 106\t  1.00\t 1.00\t 425.40\n";
 
 const std::vector<Cas> kPanier = {
     // 3 x 10.00 crédite 3.00 ; passer à 1 reprend 2.00 ; supprimer reprend 1.00.
@@ -534,6 +536,32 @@ const std::vector<Cas> kPanier = {
                kAuRevoir,
      .apres =
          essai::Fichiers{{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 5.01 0\n"}}},
+    // Le taux est le double 0.1 : 0.1 x 59.85 (15 x 3.99) vaut 5.98499985, montré
+    // 5.98 ; le taux pris en simple précision, 0.100000001, ferait 5.99.
+    {.nom = "le_taux_de_la_cagnotte_est_le_double_un_dixieme",
+     .avant = {{"articles.txt", kCatalogueDemo101}, {"client.txt", "12 0.00 0\n"}},
+     .entree = entreeSansBudget("100", "100", "3\n101\n15\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 101 \n",
+                     recap("101\t 15\t 1.20\t 2.50\t 3.99\t 18.00\t 37.50\t 59.85\n",
+                           totaux("59.85", "5.98", "37.50", "18.00"))) +
+               kMenu + caisse({.total = "59.85", .cagnotte = "5.98"}) + kQuestionCagnotte +
+               kAuRevoir,
+     .apres = essai::Fichiers{{"articles.txt", kCatalogueDemo101}, {"client.txt", "12 5.98 0\n"}}},
+    // Crédit puis reprise de 74 x 425.40 : chaque mouvement est un seul fma en
+    // double, arrondi une fois en simple précision ; la reprise tombe juste
+    // sous zéro, et la cagnotte se montre et s'écrit -0.00.
+    {.nom = "credit_puis_reprise_d_une_grosse_ligne_laisse_moins_zero",
+     .avant = {{"articles.txt", kCatalogue425}, {"client.txt", "12 0.00 0\n"}},
+     .entree = entreeSansBudget("100", "100", "3\n106\n74\n4\n106\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 106 \n",
+                     recap("106\t 74\t 1.00\t 1.00\t 425.40\t 74.00\t 74.00\t 31479.60\n",
+                           totaux("31479.60", "3147.96", "74.00", "74.00"))) +
+               kMenu + kInviteSuppression + kSupprime +
+               recap("", totaux("0.00", "-0.00", "0.00", "0.00")) + kMenu +
+               caisse({.total = "0.00", .cagnotte = "-0.00"}) + kQuestionCagnotte + kAuRevoir,
+     .apres = essai::Fichiers{{"articles.txt", kCatalogue425}, {"client.txt", "12 -0.00 0\n"}}},
 };
 
 TABLE_DANS_LA_SUITE(Panier, Client, kPanier);
@@ -949,9 +977,12 @@ TABLE_DANS_LA_SUITE(Sauvegarde, Client, kSauvegardes);
 // --- Cas sans issue ------------------------------------------------------------
 
 // 100 lignes de quantité 0, puis une 101e tentative refusée avant toute invite :
-// le 9 qui suit est bien lu comme un choix du menu.
-Cas panierPlein() {
-  Cas cas{.nom = "panier_plein_de_cent_lignes", .avant = donnees()};
+// le 9 qui suit est bien lu comme un choix du menu. Avec `puisRetirer`, la
+// première ligne du panier plein part ensuite, avant la caisse.
+Cas panierPlein(bool puisRetirer = false) {
+  Cas cas{.nom = puisRetirer ? "panier_plein_de_cent_lignes_puis_une_retiree"
+                             : "panier_plein_de_cent_lignes",
+          .avant = donnees()};
   cas.entree = "2\n12\n0\n10\n10\n";
   cas.sortie = kSansBudget + kMenu;
   std::string contenu = "Contenu du panier : ";
@@ -963,9 +994,16 @@ Cas panierPlein() {
     cas.sortie +=
         ajout(contenu + "\n", recap(lignes, totaux("0.00", "3.50", "0.00", "0.00"))) + kMenu;
   }
-  cas.entree += "3\n9\n0\n";
-  cas.sortie +=
-      kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir;
+  cas.entree += "3\n";
+  cas.sortie += kMenu;
+  if (puisRetirer) {
+    cas.entree += "4\n1\n";
+    lignes.erase(0, std::string(kLigne1x0).size());
+    cas.sortie += kInviteSuppression + std::string(kSupprime) +
+                  recap(lignes, totaux("0.00", "3.50", "0.00", "0.00")) + kMenu;
+  }
+  cas.entree += "9\n0\n";
+  cas.sortie += caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir;
   cas.erreur = kErreurPanierPlein;
   cas.apres = donnees();
   return cas;
@@ -1008,6 +1046,7 @@ const std::vector<Cas> kSansIssue = {
                kAuRevoir,
      .erreur = std::string(kFopenAbsent) + kErreurAucunArticle},
     panierPlein(),
+    panierPlein(true),
 };
 
 TABLE_DANS_LA_SUITE(SansIssue, Client, kSansIssue);
