@@ -684,17 +684,6 @@ void ouvrirATous(const essai::DossierTemporaire& dossier) {
   ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0755), 0);
 }
 
-// L'erreur standard du programme sans ce que strace y dit de lui-même (« un
-// chemin relatif de -P a été résolu… »).
-std::string sansStrace(const std::string& erreur) {
-  std::istringstream flux(erreur);
-  std::string reste;
-  for (std::string ligne; std::getline(flux, ligne);) {
-    if (!ligne.starts_with("strace: ")) reste += ligne + (flux.eof() ? "" : "\n");
-  }
-  return reste;
-}
-
 // Les lignes du journal de strace (-y) où `appel` a été fait, et pour chacune
 // le chemin de son premier descripteur ; la partie au hasard des temporaires
 // devient XXXXXX.
@@ -1161,7 +1150,7 @@ TEST(ChangeDAilleurs, UnFichierQuiNePeutEtreReluCompteCommeChange) {
   const std::string copie = copieEnConflit(apres, "client.txt");
   ASSERT_NE(copie, "");
   EXPECT_EQ(apres[copie], "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
-  EXPECT_EQ(essai::visible(sansStrace(resultat.erreur)),
+  EXPECT_EQ(essai::visible(resultat.erreur),
             essai::visible(
                 changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie)));
   apres.erase(copie);
@@ -1338,6 +1327,30 @@ const std::string kCatalogueLong = [] {
   return lignes;
 }();
 
+// Le rang, parmi les appels `appel` d'une session qui tourne sans panne, du
+// premier dont la trace contient `visee` (0 s'il n'y en a pas) : la panne
+// tombe sur lui, quels que soient les appels d'avant (ceux d'AddressSanitizer,
+// par exemple, qui écrit dans un tube pour sonder la mémoire).
+int rangDeLAppel(const std::string& appel, const std::string& visee, const Lancement& lancement) {
+  const essai::DossierTemporaire dossier;
+  const std::string journal = dossier.chemin() + "/strace.log";
+  essai::preparerDossier(lancement, dossier.chemin());
+  Lancement ici = lancement;
+  ici.dossier = dossier.chemin();
+  {
+    const PanneInjectee trace(appel, "", "-y -o " + journal);
+    (void)essai::lancer(ici);
+  }
+  std::istringstream flux(essai::lireFichier(journal).value_or(""));
+  int rang = 0;
+  for (std::string ligne; std::getline(flux, ligne);) {
+    if (ligne.find(" " + appel + "(") == std::string::npos) continue;
+    ++rang;
+    if (ligne.find(visee) != std::string::npos) return rang;
+  }
+  return 0;
+}
+
 // Le système refuse une fois : une écriture du temporaire (les suivantes
 // passeraient, la sauvegarde s'arrête à la première), ou l'ouverture du
 // dossier pour son fsync. La sauvegarde ne se dit pas faite.
@@ -1350,50 +1363,49 @@ TEST(Disque, UnAppelRefuseParLeSystemeNeSeDitPasFait) {
   const struct {
     const char* nom;
     const char* appel;
-    const char* injection;
-    const char* reglages;
+    const char* erreurInjectee;
+    const char* visee;  // ce que montre la trace de l'appel refusé (strace -y)
     Fichiers avant;
     const char* entree;
     std::string erreur;
     std::string sauvegardes;
     Fichiers apres;
-    const char* visee;  // ce que la trace de l'appel refusé contient
   } table[] = {
-      {"une écriture du catalogue", "write", "error=EIO:when=1", "", catalogueLong,
-       "1\nmagasin\n12\n", "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre,
-       "Sauvegarde des clients effectuée.\n", catalogueLong, "/.articles.txt.sauvegarde-magasin-"},
-      // -P relatif : seules les ouvertures de « donnee/ » même, celles des fsync.
-      {"le dossier à ouvrir pour son fsync", "openat", "error=EACCES", "-P donnee/", kDonnees,
-       "1\nmagasin\n8\n4\n12\n",
-       nonConfirme("donnee/articles.txt", "du catalogue", "Permission denied") +
-           nonConfirme("donnee/client.txt", "du registre des clients", "Permission denied"),
-       "", avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"), ", \"donnee/\", "},
+      {"la première écriture du catalogue", "write", "EIO", "/.articles.txt.sauvegarde-magasin-",
+       catalogueLong, "1\nmagasin\n12\n",
+       "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre,
+       "Sauvegarde des clients effectuée.\n", catalogueLong},
+      {"le dossier du catalogue ouvert pour son fsync", "openat", "EACCES", ", \"donnee/\", ",
+       kDonnees, "1\nmagasin\n8\n4\n12\n",
+       nonConfirme("donnee/articles.txt", "du catalogue", "Permission denied"),
+       "Sauvegarde des clients effectuée.\n", avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n")},
   };
   for (const auto& cas : table) {
     SCOPED_TRACE(cas.nom);
+    const int rang = rangDeLAppel(cas.appel, cas.visee, {.entree = cas.entree, .avant = cas.avant});
+    ASSERT_GT(rang, 0);
     const essai::DossierTemporaire dossier;
     const std::string journal = dossier.chemin() + "/strace.log";
     essai::preparerDossier({.avant = cas.avant}, dossier.chemin());
     Resultat resultat;
     {
-      const PanneInjectee panne(cas.appel, cas.injection,
-                                std::string("-y -o ") + journal + " " + cas.reglages);
+      const PanneInjectee panne(
+          cas.appel, std::string("error=") + cas.erreurInjectee + ":when=" + std::to_string(rang),
+          "-y -o " + journal);
       resultat = essai::lancer({.entree = cas.entree, .dossier = dossier.chemin()});
     }
     EXPECT_EQ(resultat.statut, 0);
-    EXPECT_EQ(essai::visible(sansStrace(resultat.erreur)), essai::visible(cas.erreur));
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur));
     EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + cas.sauvegardes + kAuRevoir))
         << essai::visible(resultat.sortie);
     essai::verifierFichiers(cas.apres, resultat.apres);
-    // L'appel refusé est bien celui qu'on visait.
+    // La panne est bien tombée sur l'appel visé.
     std::istringstream trace(essai::lireFichier(journal).value_or(""));
-    int refus = 0;
-    for (std::string ligne; std::getline(trace, ligne);) {
-      if (ligne.find("(INJECTED)") == std::string::npos) continue;
-      ++refus;
-      EXPECT_NE(ligne.find(cas.visee), std::string::npos) << ligne;
+    std::string refuse;
+    for (std::string ligne; refuse.empty() && std::getline(trace, ligne);) {
+      if (ligne.ends_with("(INJECTED)")) refuse = ligne;
     }
-    EXPECT_GT(refus, 0);
+    EXPECT_NE(refuse.find(cas.visee), std::string::npos) << refuse;
   }
 }
 
