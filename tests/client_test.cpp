@@ -446,6 +446,8 @@ TABLE_DANS_LA_SUITE(Recapitulatif, Client, kRecap);
 // précision, 0.1f x ligne + cagnotte (affiché 5.02). Trouvé par une recherche
 // sur les prix de 0.01 à 20.00 et les quantités de 1 à 3.
 const char* const kCatalogueDemiCentime = "\t 3\t  1.00\t 1.00\t 5.05\n";
+const char* const kCatalogueDemo101 = "\t 101\t  1.20\t 2.50\t 3.99\n";
+const char* const kCatalogue425 = "\t 106\t  1.00\t 1.00\t 425.40\n";
 
 const std::vector<Cas> kPanier = {
     // 3 x 10.00 crédite 3.00 ; passer à 1 reprend 2.00 ; supprimer reprend 1.00.
@@ -534,6 +536,32 @@ const std::vector<Cas> kPanier = {
                kAuRevoir,
      .apres =
          essai::Fichiers{{"articles.txt", kCatalogueDemiCentime}, {"client.txt", "12 5.01 0\n"}}},
+    // Le taux est le double 0.1 : 0.1 x 59.85 (15 x 3.99) vaut 5.98499985, montré
+    // 5.98 ; le taux pris en simple précision, 0.100000001, ferait 5.99.
+    {.nom = "le_taux_de_la_cagnotte_est_le_double_un_dixieme",
+     .avant = {{"articles.txt", kCatalogueDemo101}, {"client.txt", "12 0.00 0\n"}},
+     .entree = entreeSansBudget("100", "100", "3\n101\n15\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 101 \n",
+                     recap("101\t 15\t 1.20\t 2.50\t 3.99\t 18.00\t 37.50\t 59.85\n",
+                           totaux("59.85", "5.98", "37.50", "18.00"))) +
+               kMenu + caisse({.total = "59.85", .cagnotte = "5.98"}) + kQuestionCagnotte +
+               kAuRevoir,
+     .apres = essai::Fichiers{{"articles.txt", kCatalogueDemo101}, {"client.txt", "12 5.98 0\n"}}},
+    // Crédit puis reprise de 74 x 425.40 : chaque mouvement est un seul fma en
+    // double, arrondi une fois en simple précision ; la reprise tombe juste
+    // sous zéro, et la cagnotte se montre et s'écrit -0.00.
+    {.nom = "credit_puis_reprise_d_une_grosse_ligne_laisse_moins_zero",
+     .avant = {{"articles.txt", kCatalogue425}, {"client.txt", "12 0.00 0\n"}},
+     .entree = entreeSansBudget("100", "100", "3\n106\n74\n4\n106\n"),
+     .sortie = kSansBudget + kMenu +
+               ajout("Contenu du panier : 106 \n",
+                     recap("106\t 74\t 1.00\t 1.00\t 425.40\t 74.00\t 74.00\t 31479.60\n",
+                           totaux("31479.60", "3147.96", "74.00", "74.00"))) +
+               kMenu + kInviteSuppression + kSupprime +
+               recap("", totaux("0.00", "-0.00", "0.00", "0.00")) + kMenu +
+               caisse({.total = "0.00", .cagnotte = "-0.00"}) + kQuestionCagnotte + kAuRevoir,
+     .apres = essai::Fichiers{{"articles.txt", kCatalogue425}, {"client.txt", "12 -0.00 0\n"}}},
 };
 
 TABLE_DANS_LA_SUITE(Panier, Client, kPanier);
@@ -735,6 +763,11 @@ const std::string kAvantMontantAuCentime =
     "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire le prix.\n" +
     kQuestionCagnotte + kInviteMontant;
 
+// Cinq articles 101 (3.99) ajoutés, jusqu'aux totaux du récapitulatif.
+const std::string kAjoutCinq101 =
+    ajout("Contenu du panier : 101 \n",
+          recap("101\t 5\t 1.20\t 2.50\t 3.99\t 6.00\t 12.50\t 19.95\n", ""));
+
 // Les montants se comparent comme l'écran les montre : le minimum montré paie,
 // la cagnotte montrée se prend toute, sans jamais déduire plus qu'elle.
 const std::vector<Cas> kCaisseAuCentime = {
@@ -763,6 +796,41 @@ const std::vector<Cas> kCaisseAuCentime = {
                kAuRevoir,
      .erreur = kErreurInsuffisante,
      .apres = donneesAuCentime("2 0.00 0\n")},
+    // 8.13 + 1.995 fait exactement 10.125 en simple précision, montré 10.12 :
+    // taper 10.12 prend le demi-centime caché avec le reste, à la question avec
+    // un minimum comme à la question générale ; 10.13 passe la cagnotte.
+    {.nom = "le_demi_centime_cache_part_avec_la_cagnotte_montree",
+     .avant = donneesAuCentime("1 8.13 0\n"),
+     .entree = "2\n1\n1\n19.27\n100\n100\n3\n101\n5\n9\n1\n10.13\n10.12\n",
+     .sortie = kAvecBudget + kMenu + kAjoutCinq101 + totaux("19.95", "10.12", "12.50", "6.00") +
+               "Attention : \nDépassement du budget autorisé de 0.68 euros.\n" + kMenu +
+               caisse({.total = "19.95", .budget = "19.27", .cagnotte = "10.12"}) +
+               "Attention : Dépassement du budget autorisé de 0.68 euros.\n"
+               "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour "
+               "déduire le prix.\n" +
+               kQuestionCagnotte + kInviteMontant + kInviteMontant + kDeduit +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n" + "Payement effectué.\n" +
+               kAuRevoir,
+     .erreur = kErreurInsuffisante,
+     .apres = donneesAuCentime("1 0.00 0\n")},
+    {.nom = "le_demi_centime_cache_part_aussi_a_la_question_generale",
+     .avant = donneesAuCentime("1 8.13 0\n"),
+     .entree = "2\n1\n0\n100\n100\n3\n101\n5\n9\n1\n10.12\n",
+     .sortie = kSansBudget + kMenu + kAjoutCinq101 + totaux("19.95", "10.12", "12.50", "6.00") +
+               kMenu + caisse({.total = "19.95", .cagnotte = "10.12"}) + kQuestionCagnotte +
+               kInviteMontant + kDeduit + "Il vous reste 0.00 euros dans votre cagnotte.\n" +
+               kAuRevoir,
+     .apres = donneesAuCentime("1 0.00 0\n")},
+    // Un montant qui n'est pas la cagnotte montrée se déduit tel quel : 10.11
+    // laisse 0.015, montré 0.02.
+    {.nom = "un_centime_de_moins_que_la_cagnotte_montree_se_deduit_tel_quel",
+     .avant = donneesAuCentime("1 8.13 0\n"),
+     .entree = "2\n1\n0\n100\n100\n3\n101\n5\n9\n1\n10.11\n",
+     .sortie = kSansBudget + kMenu + kAjoutCinq101 + totaux("19.95", "10.12", "12.50", "6.00") +
+               kMenu + caisse({.total = "19.95", .cagnotte = "10.12"}) + kQuestionCagnotte +
+               kInviteMontant + kDeduit + "Il vous reste 0.02 euros dans votre cagnotte.\n" +
+               kAuRevoir,
+     .apres = donneesAuCentime("1 0.02 0\n")},
 };
 
 TABLE_DANS_LA_SUITE(CaisseAuCentime, Client, kCaisseAuCentime);
@@ -909,9 +977,12 @@ TABLE_DANS_LA_SUITE(Sauvegarde, Client, kSauvegardes);
 // --- Cas sans issue ------------------------------------------------------------
 
 // 100 lignes de quantité 0, puis une 101e tentative refusée avant toute invite :
-// le 9 qui suit est bien lu comme un choix du menu.
-Cas panierPlein() {
-  Cas cas{.nom = "panier_plein_de_cent_lignes", .avant = donnees()};
+// le 9 qui suit est bien lu comme un choix du menu. Avec `puisRetirer`, la
+// première ligne du panier plein part ensuite, avant la caisse.
+Cas panierPlein(bool puisRetirer = false) {
+  Cas cas{.nom = puisRetirer ? "panier_plein_de_cent_lignes_puis_une_retiree"
+                             : "panier_plein_de_cent_lignes",
+          .avant = donnees()};
   cas.entree = "2\n12\n0\n10\n10\n";
   cas.sortie = kSansBudget + kMenu;
   std::string contenu = "Contenu du panier : ";
@@ -923,9 +994,16 @@ Cas panierPlein() {
     cas.sortie +=
         ajout(contenu + "\n", recap(lignes, totaux("0.00", "3.50", "0.00", "0.00"))) + kMenu;
   }
-  cas.entree += "3\n9\n0\n";
-  cas.sortie +=
-      kMenu + caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir;
+  cas.entree += "3\n";
+  cas.sortie += kMenu;
+  if (puisRetirer) {
+    cas.entree += "4\n1\n";
+    lignes.erase(0, std::string(kLigne1x0).size());
+    cas.sortie += kInviteSuppression + std::string(kSupprime) +
+                  recap(lignes, totaux("0.00", "3.50", "0.00", "0.00")) + kMenu;
+  }
+  cas.entree += "9\n0\n";
+  cas.sortie += caisse({.total = "0.00", .cagnotte = "3.50"}) + kQuestionCagnotte + kAuRevoir;
   cas.erreur = kErreurPanierPlein;
   cas.apres = donnees();
   return cas;
@@ -968,6 +1046,7 @@ const std::vector<Cas> kSansIssue = {
                kAuRevoir,
      .erreur = std::string(kFopenAbsent) + kErreurAucunArticle},
     panierPlein(),
+    panierPlein(true),
 };
 
 TABLE_DANS_LA_SUITE(SansIssue, Client, kSansIssue);
@@ -1066,7 +1145,8 @@ TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
 
 // La caisse juge les montants comme l'écran les montre : par le texte même de
 // "%.2f", relu, aux moitiés exactes (0.125 est montré 0.12), aux voisins de
-// chaque centime et sur des montants au hasard.
+// chaque centime et sur des montants au hasard. Le montant montré comme la
+// cagnotte la prend toute ; tout autre se déduit tel quel.
 TEST(Cagnotte, LaCaisseJugeAuCentimeCommeLEcranMontre) {
   std::vector<float> valeurs = {0.0f,   0.125f, 0.375f, 0.395f,  0.399f, 0.40f, 0.005f,
                                 0.015f, 2.675f, 1.005f, 99.995f, 1e-45f, 12.40f};
@@ -1085,9 +1165,8 @@ TEST(Cagnotte, LaCaisseJugeAuCentimeCommeLEcranMontre) {
          {valeurs[(i * 7 + 1) % valeurs.size()], valeurs[(i + 1) % valeurs.size()], tape}) {
       const bool couvre = auCentime(tape) >= auCentime(autre);
       const float deduit = montantADeduire(tape, autre);
-      const bool juste =
-          couvreLExces(tape, autre) == couvre &&
-          (auCentime(tape) > auCentime(autre) ? deduit == tape : deduit == std::min(tape, autre));
+      const bool juste = couvreLExces(tape, autre) == couvre &&
+                         deduit == (auCentime(tape) == auCentime(autre) ? autre : tape);
       if (!juste && ++ecarts <= 5) {
         ADD_FAILURE() << "tapé " << tape << ", montré " << auCentime(tape) << " ; l'autre " << autre
                       << ", montré " << auCentime(autre) << " ; déduit " << deduit;

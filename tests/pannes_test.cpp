@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -569,7 +572,12 @@ TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
        {".client.txt.sauvegarde-magasin-abc", ".client.txt.sauvegarde-magasin-Ab12Zz7",
         ".autre.txt.sauvegarde-magasin-Ab12Zz", "client.txt.sauvegarde-magasin-Ab12Zz",
         ".client.txt.sauvegarde-magasin-Ab-2Zz", ".client.txt.Ab12Zz", ".client.txt.backup",
-        ".articles.txt.2024v1", ".mdp.txt.ancien", "notes.txt"}) {
+        ".articles.txt.2024v1", ".mdp.txt.ancien", "notes.txt",
+        // Presque le nom : un autre premier caractère, un autre séparateur, un
+        // autre mot de la même longueur, un dernier caractère qui n'est ni
+        // lettre ni chiffre.
+        "_client.txt.sauvegarde-magasin-Ab12Zz", ".client.txt_sauvegarde-magasin-Ab12Zz",
+        ".client.txt.copie-de-sauvegarde202412", ".client.txt.sauvegarde-magasin-Ab12Z~"}) {
     gardes[nom] = "à garder\n";
   }
   avant.insert(gardes.begin(), gardes.end());
@@ -697,12 +705,15 @@ TEST(MotDemesure, LaMemoireResteBornee) {
 // --- Rien ne se perd : verrou sans faille, changements d'ailleurs, disque ------
 
 // Sous strace, un appel système du programme échoue : `appel` et l'injection,
-// par exemple « fsync », « error=EIO:when=2 ».
+// par exemple « fsync », « error=EIO:when=2 ». `reglages` s'ajoute à strace :
+// « -P chemin » pour ne compter que les appels sur ce chemin, « -y -o
+// journal » pour garder la trace ; sans injection, l'appel n'est que tracé.
 class PanneInjectee {
  public:
-  PanneInjectee(const std::string& appel, const std::string& injection) {
-    const std::string lanceur =
-        "strace -f -qq -o /dev/null -e trace=" + appel + " -e inject=" + appel + ":" + injection;
+  PanneInjectee(const std::string& appel, const std::string& injection,
+                const std::string& reglages = "-o /dev/null") {
+    const std::string lanceur = "strace -f -qq " + reglages + " -e trace=" + appel +
+                                (injection.empty() ? "" : " -e inject=" + appel + ":" + injection);
     ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
     // LeakSanitizer ne travaille pas sous ptrace.
     const char* options = std::getenv("ASAN_OPTIONS");
@@ -733,11 +744,11 @@ std::string lectureSeule(const std::string& chemin, const std::string& table) {
          " n'est pas réécrit (il est en lecture seule) : les changements " + table +
          " ne sont pas enregistrés.\033[0m\n";
 }
-std::string nonConfirme(const std::string& chemin, const std::string& table) {
+std::string nonConfirme(const std::string& chemin, const std::string& table,
+                        const std::string& raison = "Input/output error") {
   return "\033[31mERREUR : " + chemin +
-         " est remplacé, mais le disque n'a pas confirmé l'écriture (Input/output error) : les "
-         "changements " +
-         table + " ne sont peut-être pas enregistrés.\033[0m\n";
+         " est remplacé, mais le disque n'a pas confirmé l'écriture (" + raison +
+         ") : les changements " + table + " ne sont peut-être pas enregistrés.\033[0m\n";
 }
 std::string changeAilleurs(const std::string& chemin, const std::string& table,
                            const std::string& copie) {
@@ -750,6 +761,26 @@ std::string changeAilleurs(const std::string& chemin, const std::string& table,
 // Un dossier de travail que l'utilisateur ordinaire peut traverser.
 void ouvrirATous(const essai::DossierTemporaire& dossier) {
   ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0755), 0);
+}
+
+// Les lignes du journal de strace (-y) où `appel` a été fait, et pour chacune
+// le chemin de son premier descripteur ; la partie au hasard des temporaires
+// devient XXXXXX.
+std::vector<std::string> cheminsDesAppels(const std::string& journal, const std::string& appel) {
+  std::vector<std::string> chemins;
+  std::istringstream flux(essai::lireFichier(journal).value_or(""));
+  const std::regex hasard("sauvegarde-magasin-[A-Za-z0-9]{6}");
+  for (std::string ligne; std::getline(flux, ligne);) {
+    const auto debut = ligne.find(" " + appel + "(");
+    const auto ouvre = ligne.find('<', debut);
+    const auto ferme = ligne.find(">)", ouvre);
+    if (debut == std::string::npos || ouvre == std::string::npos || ferme == std::string::npos) {
+      continue;
+    }
+    chemins.push_back(std::regex_replace(ligne.substr(ouvre + 1, ferme - ouvre - 1), hasard,
+                                         "sauvegarde-magasin-XXXXXX"));
+  }
+  return chemins;
 }
 
 // Un dossier donnee/ illisible, ou le vrai dossier illisible d'un lien : la
@@ -875,6 +906,45 @@ TEST(Verrou, UnLienDansLeDossierLuiMemeNeBloquePasLaSession) {
   essai::verifierFichiers(attendus, resultat.apres);
 }
 
+// Les dossiers se verrouillent dans un seul ordre, par numéro (périphérique,
+// inœud) croissant, quel que soit celui qui porte donnee/ : un verrou que le
+// système refuse nomme toujours le premier des deux.
+TEST(Verrou, LesDossiersSePrennentToujoursDansLeMemeOrdre) {
+  for (const bool cibleEnPremier : {true, false}) {
+    SCOPED_TRACE(cibleEnPremier ? "t/ avant donnee/" : "donnee/ avant t/");
+    const essai::DossierTemporaire dossier;
+    const std::string& racine = dossier.chemin();
+    const std::string a = racine + "/a";
+    const std::string b = racine + "/b";
+    ASSERT_EQ(::mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(b.c_str(), 0755), 0);
+    struct stat etatA {};
+    struct stat etatB {};
+    ASSERT_EQ(::stat(a.c_str(), &etatA), 0);
+    ASSERT_EQ(::stat(b.c_str(), &etatB), 0);
+    const bool aEnPremier = etatA.st_ino < etatB.st_ino;
+    const std::string& premier = aEnPremier ? a : b;
+    const std::string& second = aEnPremier ? b : a;
+    ASSERT_EQ(::rename((cibleEnPremier ? premier : second).c_str(), (racine + "/t").c_str()), 0);
+    ASSERT_EQ(::rename((cibleEnPremier ? second : premier).c_str(), (racine + "/donnee").c_str()),
+              0);
+    for (const char* nom : {"articles.txt", "mdp.txt"}) {
+      essai::ecrireFichier(racine + "/donnee/" + nom, kDonnees.at(nom));
+    }
+    essai::ecrireFichier(racine + "/t/client.txt", kDonnees.at("client.txt"));
+    ASSERT_EQ(::symlink("../t/client.txt", (racine + "/donnee/client.txt").c_str()), 0);
+    Resultat resultat;
+    {
+      const PanneInjectee panne("flock", "error=ENOLCK");
+      resultat = essai::lancer({.entree = "2\n", .dossier = racine});
+    }
+    EXPECT_EQ(resultat.statut, 0);
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(verrouImpossible(cibleEnPremier ? "donnee/../t/" : "donnee/",
+                                              "No locks available")));
+  }
+}
+
 // La copie en conflit laissée à côté de `fichier` : son nom, ou "" s'il n'y en a pas.
 std::string copieEnConflit(const Fichiers& fichiers, const std::string& fichier) {
   std::string trouvee;
@@ -904,6 +974,7 @@ struct ChangementDAilleurs {
   std::string copie;    // le contenu de la copie
   std::string finDeSortie;
   std::string debutErreur;  // ce que le chargement a dit
+  std::string erreur;       // sans copie en conflit : toute l'erreur standard
 };
 
 void verifierChangement(const ChangementDAilleurs& cas) {
@@ -925,7 +996,7 @@ void verifierChangement(const ChangementDAilleurs& cas) {
                                                           << essai::visible(resultat.sortie);
   Fichiers apres = resultat.apres;
   if (cas.conflit == nullptr) {
-    EXPECT_EQ(resultat.erreur, "") << cas.nom;
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur)) << cas.nom;
     essai::verifierFichiers(cas.apres, apres);
     return;
   }
@@ -968,6 +1039,12 @@ const std::string kSeulsLesArticles =
 const char* const kAjoutDuClient4 = "1\nmagasin\n8\n4\n";
 // Le client 1 ajoute deux articles 101 (crédit de 0.80), puis attend au menu.
 const char* const kVisiteQuiCredite = "2\n1\n0\n100\n100\n3\n101\n2\n";
+// 97 clients à mettre après les deux des données : 99 lignes.
+const std::string kAutresClients = [] {
+  std::string lignes;
+  for (int num = 101; num <= 197; ++num) lignes += std::to_string(num) + " 0.00 0\n";
+  return lignes;
+}();
 
 TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
   const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
@@ -1009,6 +1086,18 @@ TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
          essai::ecrireFichier(d + "/client.txt", tel);
        },
        nullptr, avecRegistre(avecLe4), "", kFinResponsable},
+      // Deux chiffres échangés : même taille et mêmes octets dans un autre
+      // ordre ; l'empreinte voit l'ordre.
+      {"deux chiffres échangés", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 21.40 0\n2 0.00 1\n");
+       },
+       "client.txt", avecRegistre("1 21.40 0\n2 0.00 1\n"), avecLe4, kSeulsLesArticles},
+      // Absent au chargement, présent à la sauvegarde, même vide : c'est un
+      // changement.
+      {"un registre vide créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", ""); }, "client.txt",
+       avecRegistre(""), "4 0.00 0\n", kSeulsLesArticles, "fopen: No such file or directory\n"},
   };
   for (const ChangementDAilleurs& cas : table) verifierChangement(cas);
 }
@@ -1049,6 +1138,20 @@ TEST(ChangeDAilleurs, LaVisiteFusionneSaLigneOuGardeSaCopie) {
          essai::ecrireFichier(d + "/client.txt", "1 12.40 0\n2 abc 1\n");
        },
        "client.txt", avecRegistre("1 12.40 0\n2 abc 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      // La relecture tient un registre plein : la centième ligne, ajoutée
+      // ailleurs, est fusionnée comme une autre.
+      {"une centième ligne ajoutée", kVisiteQuiCredite,
+       avecRegistre("1 12.40 0\n2 0.00 1\n" + kAutresClients),
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, nullptr,
+       avecRegistre("1 13.20 0\n2 0.00 1\n" + kAutresClients + "9 1.00 0\n"), "", kFinVisite},
+      // La relecture se tait : seule la sauvegarde dit son échec.
+      {"le registre remplacé par un dossier", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         EXPECT_EQ(::unlink((d + "/client.txt").c_str()), 0);
+         EXPECT_EQ(::mkdir((d + "/client.txt").c_str(), 0755), 0);
+       },
+       nullptr, sans({"client.txt"}), "", kFinVisite, "",
+       "fopen: Is a directory\n" + essai::kRegistreNonEnregistre},
   };
   for (const ChangementDAilleurs& cas : table) verifierChangement(cas);
 }
@@ -1122,6 +1225,35 @@ TEST(ChangeDAilleurs, LaDateDeLaCopieNeDependPasDeTZ) {
       << copie << " au lieu de " << possibles.front();
 }
 
+// Une relecture qui échoue (EIO à sa dernière lecture, celle qui trouverait
+// la fin) ne dit pas que le fichier est resté le même : il est gardé tel
+// quel, et la session va dans une copie.
+TEST(ChangeDAilleurs, UnFichierQuiNePeutEtreReluCompteCommeChange) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = std::filesystem::canonical(dossier.chemin()).string() + "/donnee";
+  Resultat resultat;
+  {
+    // Les lectures de client.txt : son contenu puis sa fin au chargement, de
+    // même à la relecture.
+    const PanneInjectee panne("read", "error=EIO:when=4",
+                              "-o /dev/null -P " + donnee + "/client.txt");
+    resultat = essai::lancer(
+        {.entree = std::string(kAjoutDuClient4) + "12\n", .dossier = dossier.chemin()});
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  Fichiers apres = resultat.apres;
+  const std::string copie = copieEnConflit(apres, "client.txt");
+  ASSERT_NE(copie, "");
+  EXPECT_EQ(apres[copie], "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(
+                changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie)));
+  apres.erase(copie);
+  essai::verifierFichiers(kDonnees, apres);
+}
+
 // Un fichier que l'utilisateur ne peut pas écrire n'est pas remplacé, même à
 // travers un dossier où il peut écrire ; pour root, un fichier sans droit
 // d'écriture du tout.
@@ -1169,6 +1301,58 @@ TEST(LectureSeule, UnFichierQuiNePeutEtreEcritEstLaisse) {
     essai::verifierFichiers(attendus, resultat.apres);
   }
   if (!sautes.empty()) GTEST_SKIP() << "donner un fichier à root demande root :" << sautes;
+}
+
+// Pour root, un seul droit d'écriture, fût-il du groupe, suffit ; sans
+// privilège, seul compte celui du propriétaire. Un lien se juge sur sa cible.
+TEST(LectureSeule, UnSeulDroitDEcritureSuffitARootEtUnLienSeJugeSurSaCible) {
+  const bool root = ::geteuid() == 0;
+  const std::string ajoute = kDonnees.at("articles.txt") + "\t 7\t  1.00\t 1.00\t 1.00\n";
+  const struct {
+    const char* nom;
+    bool parUnLien;  // articles.txt est un lien vers vrai.txt, en 0444
+    bool commePersonne;
+    bool remplace;
+  } table[] = {
+      {"0464 pour root", false, false, root},
+      {"0464 pour son propriétaire sans privilège", false, true, false},
+      {"un lien vers un fichier 0444", true, false, false},
+  };
+  for (const auto& cas : table) {
+    SCOPED_TRACE(cas.nom);
+    const essai::DossierTemporaire dossier;
+    ouvrirATous(dossier);
+    const Lancement lancement{
+        .entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n",
+        .avant = kDonnees,
+        .preparer =
+            [&](const std::string& donnee) {
+              const std::string articles = donnee + "/articles.txt";
+              if (!cas.parUnLien) {
+                EXPECT_EQ(::chmod(articles.c_str(), 0464), 0);
+                return;
+              }
+              EXPECT_EQ(::rename(articles.c_str(), (donnee + "/vrai.txt").c_str()), 0);
+              EXPECT_EQ(::chmod((donnee + "/vrai.txt").c_str(), 0444), 0);
+              EXPECT_EQ(::symlink("vrai.txt", articles.c_str()), 0);
+            },
+        .dossier = dossier.chemin(),
+        .utilisateurOrdinaire = cas.commePersonne};
+    essai::preparerDossier(lancement, dossier.chemin());
+    const Resultat resultat = essai::lancer(lancement);
+    EXPECT_EQ(
+        essai::visible(resultat.erreur),
+        essai::visible(cas.remplace ? "" : lectureSeule("donnee/articles.txt", "du catalogue")));
+    EXPECT_TRUE(resultat.sortie.ends_with(
+        kMenuResponsable + (cas.remplace ? kSauvegardes : "Sauvegarde des clients effectuée.\n") +
+        kAuRevoir))
+        << essai::visible(resultat.sortie);
+    Fichiers attendus = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+    attendus.erase("articles.txt");
+    attendus[cas.parUnLien ? "vrai.txt" : "articles.txt"] =
+        cas.remplace ? ajoute : kDonnees.at("articles.txt");
+    essai::verifierFichiers(attendus, resultat.apres);
+  }
 }
 
 // Chaque fsync dit si la sauvegarde est faite : celui du temporaire, avant le
@@ -1242,6 +1426,161 @@ TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
         << cas.rang;
     EXPECT_EQ(resultat.apres.at("mdp.txt"), cas.mdp) << cas.rang;
   }
+}
+
+// Un catalogue de 100 lignes de 50 octets : plus que le tampon de stdio, qui
+// l'écrit en plusieurs fois.
+const std::string kCatalogueLong = [] {
+  std::string lignes;
+  for (int ref = 1000000000; ref < 1000000100; ++ref) {
+    lignes += "\t " + std::to_string(ref) + "\t  1234567.00\t 2345678.00\t 3456789.00\n";
+  }
+  return lignes;
+}();
+
+// Le rang, parmi les appels `appel` d'une session qui tourne sans panne, du
+// premier dont la trace contient `visee` (0 s'il n'y en a pas) : la panne
+// tombe sur lui, quels que soient les appels d'avant (ceux d'AddressSanitizer,
+// par exemple, qui écrit dans un tube pour sonder la mémoire).
+int rangDeLAppel(const std::string& appel, const std::string& visee, const Lancement& lancement) {
+  const essai::DossierTemporaire dossier;
+  const std::string journal = dossier.chemin() + "/strace.log";
+  essai::preparerDossier(lancement, dossier.chemin());
+  Lancement ici = lancement;
+  ici.dossier = dossier.chemin();
+  {
+    const PanneInjectee trace(appel, "", "-y -o " + journal);
+    (void)essai::lancer(ici);
+  }
+  std::istringstream flux(essai::lireFichier(journal).value_or(""));
+  int rang = 0;
+  for (std::string ligne; std::getline(flux, ligne);) {
+    if (ligne.find(" " + appel + "(") == std::string::npos) continue;
+    ++rang;
+    if (ligne.find(visee) != std::string::npos) return rang;
+  }
+  return 0;
+}
+
+// Le système refuse une fois : une écriture du temporaire (les suivantes
+// passeraient, la sauvegarde s'arrête à la première), ou l'ouverture du
+// dossier pour son fsync. La sauvegarde ne se dit pas faite.
+TEST(Disque, UnAppelRefuseParLeSystemeNeSeDitPasFait) {
+  const Fichiers catalogueLong = [] {
+    Fichiers f = kDonnees;
+    f["articles.txt"] = kCatalogueLong;
+    return f;
+  }();
+  const struct {
+    const char* nom;
+    const char* appel;
+    const char* erreurInjectee;
+    const char* visee;  // ce que montre la trace de l'appel refusé (strace -y)
+    Fichiers avant;
+    const char* entree;
+    std::string erreur;
+    std::string sauvegardes;
+    Fichiers apres;
+  } table[] = {
+      {"la première écriture du catalogue", "write", "EIO", "/.articles.txt.sauvegarde-magasin-",
+       catalogueLong, "1\nmagasin\n12\n",
+       "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre,
+       "Sauvegarde des clients effectuée.\n", catalogueLong},
+      {"le dossier du catalogue ouvert pour son fsync", "openat", "EACCES", ", \"donnee/\", ",
+       kDonnees, "1\nmagasin\n8\n4\n12\n",
+       nonConfirme("donnee/articles.txt", "du catalogue", "Permission denied"),
+       "Sauvegarde des clients effectuée.\n", avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n")},
+  };
+  for (const auto& cas : table) {
+    SCOPED_TRACE(cas.nom);
+    const int rang = rangDeLAppel(cas.appel, cas.visee, {.entree = cas.entree, .avant = cas.avant});
+    ASSERT_GT(rang, 0);
+    const essai::DossierTemporaire dossier;
+    const std::string journal = dossier.chemin() + "/strace.log";
+    essai::preparerDossier({.avant = cas.avant}, dossier.chemin());
+    Resultat resultat;
+    {
+      const PanneInjectee panne(
+          cas.appel, std::string("error=") + cas.erreurInjectee + ":when=" + std::to_string(rang),
+          "-y -o " + journal);
+      resultat = essai::lancer({.entree = cas.entree, .dossier = dossier.chemin()});
+    }
+    EXPECT_EQ(resultat.statut, 0);
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur));
+    EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + cas.sauvegardes + kAuRevoir))
+        << essai::visible(resultat.sortie);
+    essai::verifierFichiers(cas.apres, resultat.apres);
+    // La panne est bien tombée sur l'appel visé.
+    std::istringstream trace(essai::lireFichier(journal).value_or(""));
+    std::string refuse;
+    for (std::string ligne; refuse.empty() && std::getline(trace, ligne);) {
+      if (ligne.ends_with("(INJECTED)")) refuse = ligne;
+    }
+    EXPECT_NE(refuse.find(cas.visee), std::string::npos) << refuse;
+  }
+}
+
+// Après chaque renommage, c'est le dossier du fichier qui est forcé sur le
+// disque : donnee/, ou celui de la cible d'un lien, jamais le dossier de travail.
+TEST(Disque, LeDossierSynchroniseEstCeluiDuFichier) {
+  for (const bool parUnLien : {false, true}) {
+    SCOPED_TRACE(parUnLien ? "client.txt, un lien vers ailleurs/registre.txt" : "sans lien");
+    const essai::DossierTemporaire dossier;
+    const std::string racine = std::filesystem::canonical(dossier.chemin()).string();
+    const std::string journal = racine + "/strace.log";
+    ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
+    essai::ecrireFichier(racine + "/ailleurs/registre.txt", kDonnees.at("client.txt"));
+    essai::preparerDossier(
+        {.avant = parUnLien ? sans({"client.txt"}) : kDonnees,
+         .preparer =
+             [&](const std::string& donnee) {
+               if (parUnLien) {
+                 EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()),
+                           0);
+               }
+             }},
+        racine);
+    {
+      const PanneInjectee panne("fsync", "", "-y -o " + journal);
+      const Resultat resultat = essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = racine});
+      EXPECT_EQ(resultat.erreur, "");
+    }
+    const std::string registre = parUnLien ? racine + "/ailleurs" : racine + "/donnee";
+    const std::vector<std::string> attendus = {
+        racine + "/donnee/.articles.txt.sauvegarde-magasin-XXXXXX",
+        racine + "/donnee",
+        registre + (parUnLien ? "/.registre.txt.sauvegarde-magasin-XXXXXX"
+                              : "/.client.txt.sauvegarde-magasin-XXXXXX"),
+        registre,
+    };
+    EXPECT_EQ(cheminsDesAppels(journal, "fsync"), attendus);
+  }
+}
+
+// Tuée pendant sa sauvegarde (au fsync du temporaire), la session laisse un
+// temporaire caché, au nom que le démarrage suivant reconnaît et efface.
+TEST(TueEnPleineSession, UnTemporaireLaisseEstCacheEtLaSessionSuivanteLEfface) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  {
+    const PanneInjectee panne("fsync", "signal=SIGKILL:when=1");
+    (void)essai::lancer({.entree = "1\nmagasin\n8\n4\n12\n", .dossier = dossier.chemin()});
+  }
+  Fichiers laisses = essai::lireDossier(dossier.chemin() + "/donnee").fichiers;
+  std::string temporaire;
+  for (const auto& [nom, contenu] : laisses) {
+    if (kDonnees.count(nom) != 0) continue;
+    EXPECT_EQ(temporaire, "") << "deux fichiers de plus : " << temporaire << " et " << nom;
+    temporaire = nom;
+  }
+  const std::string prefixe = ".articles.txt.sauvegarde-magasin-";
+  EXPECT_TRUE(temporaire.starts_with(prefixe) && temporaire.size() == prefixe.size() + 6)
+      << temporaire;
+  laisses.erase(temporaire);
+  essai::verifierFichiers(kDonnees, laisses);
+  const Resultat suivante = essai::lancer({.entree = "2\n", .dossier = dossier.chemin()});
+  EXPECT_EQ(suivante.statut, 0);
+  essai::verifierFichiers(kDonnees, suivante.apres);
 }
 
 // Les temporaires d'une sauvegarde tuée à travers un lien sont dans le dossier

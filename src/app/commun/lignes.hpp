@@ -20,12 +20,17 @@ int placeDansLaTable(int limite, const Colonnes&... colonnes) {
 }
 
 // Retire la ligne i : les lignes suivantes remontent d'un cran, dans leur ordre.
+// Le parcours est borné par ce que les colonnes tiennent, pas par le seul
+// compte : aucune ligne, même d'une table pleine, n'est lue après la dernière
+// case. Une ligne hors de la table ne retire rien.
 template <typename... Colonnes>
 void retirerLigne(int i, int& nb, Colonnes... colonnes) {
-  for (std::size_t j = aLaLigne(i); j + 1 < aLaLigne(nb); ++j) {
+  const int lignes = placeDansLaTable(nb, colonnes...);
+  if (i < 0 || i >= lignes) return;
+  for (std::size_t j = aLaLigne(i); j + 1 < aLaLigne(lignes); ++j) {
     ((colonnes[j] = colonnes[j + 1]), ...);
   }
-  --nb;
+  nb = lignes - 1;
 }
 
 // Une cellule de la ligne à ajouter : sa colonne et sa valeur.

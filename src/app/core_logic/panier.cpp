@@ -1,6 +1,5 @@
 #include "app/core_logic/panier.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/commun/lignes.hpp"
@@ -114,6 +113,8 @@ double auCentime(float valeur) { return std::nearbyint(static_cast<double>(valeu
 bool couvreLExces(float montant, float exces) { return auCentime(montant) >= auCentime(exces); }
 
 float montantADeduire(float montant, float cagnotte) {
-  if (auCentime(montant) > auCentime(cagnotte)) return montant;
-  return std::min(montant, cagnotte);
+  // La cagnotte montrée, tapée au centime, la prend toute : sinon le
+  // demi-centime qu'elle cache resterait, et elle ne se viderait jamais.
+  if (auCentime(montant) == auCentime(cagnotte)) return cagnotte;
+  return montant;
 }

@@ -131,8 +131,7 @@ std::optional<float> cagnotteApresDeduction(float cagnotte, float montant);
 // montants ("%.2f", au plus proche) : le montant tapé paie au moins l'excès
 // montré.
 bool couvreLExces(float montant, float exces);
-// Ce que cette question déduit d'un montant qui couvre l'excès : s'il ne passe
-// pas la cagnotte montrée, lui-même, mais jamais plus que la cagnotte (taper
-// la cagnotte montrée la prend toute) ; au-delà, lui-même, que la déduction
-// refuse.
+// Ce que la caisse déduit d'un montant tapé : toute la cagnotte quand il est
+// la cagnotte montrée, au centime (il reste alors 0.00, jamais plus ni moins) ;
+// sinon lui-même, que la déduction refuse s'il passe la cagnotte.
 float montantADeduire(float montant, float cagnotte);

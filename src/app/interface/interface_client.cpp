@@ -119,6 +119,15 @@ bool panierVide(int nb_panier) {
   return true;
 }
 
+// Le montant tapé, déduit de la cagnotte du client : la cagnotte montrée la
+// prend toute. Vrai si la déduction est faite.
+bool deduireLeMontantTape(float montant, int num_client, std::span<const int> num,
+                          std::span<float> cagnotte, int nb_clients) {
+  const float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
+  const float pris = solde != nullptr ? montantADeduire(montant, *solde) : montant;
+  return deduire_cagnotte(num_client, pris, num, cagnotte, nb_clients);
+}
+
 // Question avec un minimum : on n'en sort qu'après une vraie déduction.
 void deduireAuMoins(float exces, int num_client, std::span<const int> num,
                     std::span<float> cagnotte, int nb_clients) {
@@ -133,9 +142,7 @@ void deduireAuMoins(float exces, int num_client, std::span<const int> num,
       console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
       verifFloat(montant);
     }
-    const float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
-    const float pris = solde != nullptr ? montantADeduire(montant, *solde) : montant;
-    if (deduire_cagnotte(num_client, pris, num, cagnotte, nb_clients)) return;
+    if (deduireLeMontantTape(montant, num_client, num, cagnotte, nb_clients)) return;
   }
 }
 
@@ -178,7 +185,7 @@ void questionGenerale(int num_client, std::span<const int> num, std::span<float>
   console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
   float montant = 0;
   verifFloat(montant);
-  deduire_cagnotte(num_client, montant, num, cagnotte, nb_clients);
+  deduireLeMontantTape(montant, num_client, num, cagnotte, nb_clients);
 }
 
 void servir(int choix, const TableauArticles& articles, TableauClients& clients,
