@@ -710,16 +710,39 @@ TEST(MotDemesure, LaMemoireResteBornee) {
 // journal » pour garder la trace ; sans injection, l'appel n'est que tracé.
 class PanneInjectee {
  public:
+  // Une panne, sur des appels et ce qu'ils subissent : {"link,linkat", "error=EPERM"} ;
+  // une injection vide ne fait que tracer l'appel.
+  struct Panne {
+    std::string appels;
+    std::string injection;
+  };
+
   PanneInjectee(const std::string& appel, const std::string& injection,
-                const std::string& reglages = "-o /dev/null") {
-    const std::string lanceur = "strace -f -qq " + reglages + " -e trace=" + appel +
-                                (injection.empty() ? "" : " -e inject=" + appel + ":" + injection);
+                const std::string& reglages = "-o /dev/null")
+      : PanneInjectee({{appel, injection}}, reglages, 0) {}
+  // Plusieurs pannes à la fois. `journal` reçoit la trace des appels en panne ;
+  // strace y écrit chaque appel dès son entrée, avant un délai injecté : un
+  // essai y voit que le programme est arrêté dans cet appel.
+  PanneInjectee(const std::vector<Panne>& pannes, const std::string& journal)
+      : PanneInjectee(pannes, "-o " + journal, 0) {}
+
+ private:
+  PanneInjectee(const std::vector<Panne>& pannes, const std::string& reglages, int /*reglee*/) {
+    std::string appels;
+    std::string injections;
+    for (const Panne& panne : pannes) {
+      appels += (appels.empty() ? "" : ",") + panne.appels;
+      if (!panne.injection.empty()) injections += " -e inject=" + panne.appels + ":" + panne.injection;
+    }
+    const std::string lanceur = "strace -f -qq " + reglages + " -e trace=" + appels + injections;
     ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
     // LeakSanitizer ne travaille pas sous ptrace.
     const char* options = std::getenv("ASAN_OPTIONS");
     if (options != nullptr) ancien_ = options;
     ::setenv("ASAN_OPTIONS", (ancien_.value_or("") + ":detect_leaks=0").c_str(), 1);
   }
+
+ public:
   ~PanneInjectee() {
     ::unsetenv("MAGASIN_LANCEUR");
     if (ancien_) {
@@ -734,6 +757,17 @@ class PanneInjectee {
  private:
   std::optional<std::string> ancien_;
 };
+
+// Attend que `journal`, celui d'une PanneInjectee, montre `texte` : le
+// programme est alors dans l'appel retardé. Faux au bout de 30 secondes.
+bool attendreDansLeJournal(const std::string& journal, const std::string& texte) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (essai::lireFichier(journal).value_or("").find(texte) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= limite) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
 
 std::string verrouImpossible(const std::string& dossier, const std::string& raison) {
   return "\033[31mERREUR : Le dossier " + dossier + " ne peut pas être verrouillé (" + raison +
@@ -1254,6 +1288,253 @@ TEST(ChangeDAilleurs, UnFichierQuiNePeutEtreReluCompteCommeChange) {
   essai::verifierFichiers(kDonnees, apres);
 }
 
+// Sans liens physiques (FAT, exFAT : link rend EPERM), la copie en conflit est
+// nommée autrement : par un renommage qui n'écrase rien, ou, si le système de
+// fichiers ne connaît pas ses options, par un nom réservé puis remplacé.
+TEST(ChangeDAilleurs, SansLiensPhysiquesLaCopieEstQuandMemeNommee) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const struct {
+    const char* nom;
+    std::vector<PanneInjectee::Panne> pannes;
+  } table[] = {
+      {"link refusé", {{"link,linkat", "error=EPERM"}}},
+      {"link refusé, renameat2 sans options",
+       {{"link,linkat", "error=EPERM"}, {"renameat2", "error=EINVAL"}}},
+  };
+  for (const auto& cas : table) {
+    const PanneInjectee panne(cas.pannes, "/dev/null");
+    verifierChangement({cas.nom, kAjoutDuClient4, kDonnees,
+                        [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); },
+                        "client.txt", avecRegistre(avecLe4 + "9 1.00 0\n"), avecLe4,
+                        kSeulsLesArticles});
+  }
+}
+
+// Quand aucun nom de copie ne peut être pris, ce qui a été saisi reste dans le
+// temporaire complet, que le message nomme et que le démarrage suivant garde.
+TEST(ChangeDAilleurs, SansAucunNomDeCopieLesChangementsRestentDansLeTemporaire) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  Resultat resultat;
+  {
+    // Sans renameat2, chaque remplacement passe par rename : celui du point de
+    // sauvegarde au menu, celui du catalogue à la fin, puis celui qui mettrait
+    // la copie sur son nom réservé, le troisième, qui échoue.
+    const PanneInjectee panne({{"link,linkat", "error=EPERM"},
+                               {"renameat2", "error=EINVAL"},
+                               {"rename", "error=EPERM:when=3"}},
+                              "/dev/null");
+    essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+    ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
+    ajouterA(donnee + "/client.txt", "9 1.00 0\n");
+    session.fermerEntree();
+    resultat = session.recolter();
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  EXPECT_EQ(copieEnConflit(resultat.apres, "client.txt"), "");
+  std::string garde;
+  for (const auto& [nom, contenu] : resultat.apres) {
+    if (!nom.starts_with(".client.txt.sauvegarde-magasin-")) continue;
+    EXPECT_EQ(garde, "") << "deux temporaires : " << garde << " et " << nom;
+    garde = nom;
+  }
+  ASSERT_NE(garde, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(resultat.apres.at(garde), avecLe4);
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible("\033[31mERREUR : donnee/client.txt a été changé par un autre "
+                           "programme pendant la session : il n'est pas réécrit, et la copie des "
+                           "changements du registre des clients n'a pas pu être nommée (Operation "
+                           "not permitted) : ils sont gardés dans donnee/" +
+                           garde + ".\033[0m\n"));
+  EXPECT_EQ(resultat.apres.at("client.txt"), avecLe4 + "9 1.00 0\n");
+
+  // Le nettoyage du démarrage suivant ne le prend pas pour le reste d'un arrêt brutal.
+  const Resultat suivante =
+      essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = dossier.chemin()});
+  EXPECT_EQ(suivante.erreur, "");
+  ASSERT_EQ(suivante.apres.count(garde), 1u) << garde;
+  EXPECT_EQ(suivante.apres.at(garde), avecLe4);
+}
+
+// Un fichier effacé d'ailleurs pendant la session : sa copie en conflit prend
+// les droits, le propriétaire et le groupe qu'il avait au chargement, jamais
+// ceux d'un fichier neuf, plus lisible que lui.
+TEST(ChangeDAilleurs, LaCopieDUnFichierDisparuEnGardeLesDroits) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* nom;
+    const char* fichier;
+    const char* entree;
+    mode_t droits;
+    bool commePersonne;      // la session tourne sous l'utilisateur ordinaire
+    bool autreProprietaire;  // le fichier est à 1234:5678 (seul root peut le poser)
+    std::string copie;
+    std::string finDeSortie;
+  } table[] = {
+      {"le registre 0600 de l'utilisateur ordinaire", "client.txt", kAjoutDuClient4, 0600, true,
+       false, "1 12.40 0\n2 0.00 1\n4 0.00 0\n", kSeulsLesArticles},
+      {"le catalogue d'un autre propriétaire", "articles.txt", "1\nmagasin\n5\n7\n1\n1\n1\n", 0640,
+       false, true, kDonnees.at("articles.txt") + "\t 7\t  1.00\t 1.00\t 1.00\n",
+       kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir},
+  };
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    ouvrirATous(dossier);
+    const std::string chemin = dossier.chemin() + "/donnee/" + cas.fichier;
+    const Lancement lancement{.entree = cas.entree,
+                              .avant = kDonnees,
+                              .preparer =
+                                  [&](const std::string&) {
+                                    if (cas.autreProprietaire && root) {
+                                      EXPECT_EQ(::chown(chemin.c_str(), 1234, 5678), 0);
+                                    }
+                                    EXPECT_EQ(::chmod(chemin.c_str(), cas.droits), 0);
+                                  },
+                              .utilisateurOrdinaire = cas.commePersonne};
+    essai::preparerDossier(lancement, dossier.chemin());
+    struct stat auChargement {};
+    ASSERT_EQ(::stat(chemin.c_str(), &auChargement), 0) << cas.nom;
+    // Un fichier neuf serait en 0644.
+    const mode_t masque = ::umask(022);
+    essai::Execution session(lancement, dossier.chemin());
+    const bool auMenu = session.attendre({essai::kVousChoisissez});
+    EXPECT_EQ(::unlink(chemin.c_str()), 0) << cas.nom;
+    session.fermerEntree();
+    const Resultat resultat = session.recolter();
+    ::umask(masque);
+    ASSERT_TRUE(auMenu) << cas.nom;
+    EXPECT_EQ(resultat.statut, 0) << cas.nom;
+    EXPECT_TRUE(resultat.sortie.ends_with(cas.finDeSortie)) << cas.nom;
+    const std::string copie = copieEnConflit(resultat.apres, cas.fichier);
+    ASSERT_NE(copie, "") << cas.nom << " : " << essai::visible(resultat.erreur);
+    EXPECT_EQ(resultat.apres.at(copie), cas.copie) << cas.nom;
+    const std::string changements =
+        std::string(cas.fichier) == "client.txt" ? "du registre des clients" : "du catalogue";
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(changeAilleurs(std::string("donnee/") + cas.fichier, changements,
+                                            "donnee/" + copie)))
+        << cas.nom;
+    struct stat etat {};
+    ASSERT_EQ(::stat((dossier.chemin() + "/donnee/" + copie).c_str(), &etat), 0) << cas.nom;
+    EXPECT_EQ(etat.st_mode & 07777, cas.droits) << cas.nom;
+    EXPECT_EQ(etat.st_uid, auChargement.st_uid) << cas.nom;
+    EXPECT_EQ(etat.st_gid, auChargement.st_gid) << cas.nom;
+  }
+}
+
+// Un autre programme écrit dans le registre pendant que la sauvegarde de la fin
+// le remplace : strace retarde chaque renommage, l'essai écrit pendant celui
+// du registre. L'écriture n'est pas perdue : le fichier la garde, la copie a la
+// session.
+TEST(ChangeDAilleurs, UneEcriturePendantLeRemplacementNEstPasPerdue) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const struct {
+    const char* nom;
+    Fichiers avant;
+    std::function<void(const std::string& donnee)> changer;
+    std::string registre;  // le fichier après coup
+    std::string copie;
+    std::string debutErreur;  // ce que le chargement a dit
+  } table[] = {
+      {"une ligne ajoutée par echo >>", kDonnees,
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); },
+       kDonnees.at("client.txt") + "9 1.00 0\n", avecLe4},
+      // Absent au chargement : le renommage ne doit rien écraser.
+      {"un registre créé alors qu'il manquait", sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "7 0.00 0\n"); },
+       "7 0.00 0\n", "4 0.00 0\n", "fopen: No such file or directory\n"},
+  };
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = cas.avant}, dossier.chemin());
+    const std::string donnee = dossier.chemin() + "/donnee";
+    const std::string journal = dossier.chemin() + "/journal";
+    Resultat resultat;
+    {
+      const PanneInjectee panne({{"rename,renameat,renameat2", "delay_enter=2000000"}}, journal);
+      // Toute la saisie d'un coup : aucune attente, la fin est la seule sauvegarde.
+      essai::Execution session({.entree = "1\nmagasin\n8\n4\n12\n", .secondes = 60},
+                               dossier.chemin());
+      ASSERT_TRUE(session.attendre({""})) << cas.nom;
+      ASSERT_TRUE(attendreDansLeJournal(journal, "\"donnee/client.txt\"")) << cas.nom;
+      cas.changer(donnee);
+      resultat = session.recolter();
+    }
+    EXPECT_EQ(resultat.statut, 0) << cas.nom;
+    EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << cas.nom << "\n"
+                                                              << essai::visible(resultat.sortie);
+    const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+    ASSERT_NE(copie, "") << cas.nom << " : " << essai::visible(resultat.erreur);
+    EXPECT_EQ(resultat.apres.at(copie), cas.copie) << cas.nom;
+    EXPECT_EQ(resultat.apres.at("client.txt"), cas.registre) << cas.nom;
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(cas.debutErreur + changeAilleurs("donnee/client.txt",
+                                                              "du registre des clients",
+                                                              "donnee/" + copie)))
+        << cas.nom;
+  }
+}
+
+// Là où le système de fichiers ne connaît pas les options de renameat2 (exFAT,
+// NFS : EINVAL), la session enregistre comme elle l'a toujours fait, et voit
+// encore ce qu'un autre programme a écrit.
+TEST(ChangeDAilleurs, SansOptionsDeRenommageLaSessionEnregistreCommeAvant) {
+  const std::string entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n";
+  const Resultat attendu = essai::lancer({.entree = entree, .avant = kDonnees});
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const PanneInjectee panne("renameat2", "error=EINVAL");
+  const Resultat resultat = essai::lancer({.entree = entree, .avant = kDonnees});
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(essai::visible(resultat.sortie), essai::visible(attendu.sortie));
+  EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(attendu.erreur));
+  essai::verifierFichiers(attendu.apres, resultat.apres);
+  const ChangementDAilleurs changements[] = {
+      {"un client ajouté par echo >>", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, "client.txt",
+       avecRegistre(avecLe4 + "9 1.00 0\n"), avecLe4, kSeulsLesArticles},
+      {"un registre créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "7 0.00 0\n"); },
+       "client.txt", avecRegistre("7 0.00 0\n"), "4 0.00 0\n", kSeulsLesArticles,
+       "fopen: No such file or directory\n"},
+  };
+  for (const ChangementDAilleurs& cas : changements) verifierChangement(cas);
+}
+
+// Un énorme fichier déposé pendant la session (8 Gio, creux) : sa taille dit
+// déjà qu'il a changé, la fin n'a pas à le lire et ne traîne pas.
+TEST(ChangeDAilleurs, UnFichierEnormeDeposeNeRetientPasLaFin) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string registre = dossier.chemin() + "/donnee/client.txt";
+  constexpr off_t kHuitGio = off_t{8} << 30;
+  essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+  ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+  ASSERT_EQ(::truncate(registre.c_str(), kHuitGio), 0);
+  const auto debut = std::chrono::steady_clock::now();
+  session.fermerEntree();
+  const bool finie = session.attendre({kSeulsLesArticles});
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  struct stat etat {};
+  const bool present = ::stat(registre.c_str(), &etat) == 0;
+  // La récolte lit donnee/ en entier : le fichier redevient petit avant.
+  ASSERT_EQ(::truncate(registre.c_str(), 0), 0);
+  const Resultat resultat = session.recolter();
+  ASSERT_TRUE(finie) << essai::visible(resultat.sortie);
+  EXPECT_LT(duree, std::chrono::seconds(3));
+  ASSERT_TRUE(present);
+  EXPECT_EQ(etat.st_size, kHuitGio);
+  EXPECT_EQ(resultat.statut, 0);
+  const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+  ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(resultat.apres.at(copie), "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(
+                changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie)));
+}
+
 // Un fichier que l'utilisateur ne peut pas écrire n'est pas remplacé, même à
 // travers un dossier où il peut écrire ; pour root, un fichier sans droit
 // d'écriture du tout.
@@ -1352,6 +1633,61 @@ TEST(LectureSeule, UnSeulDroitDEcritureSuffitARootEtUnLienSeJugeSurSaCible) {
     attendus[cas.parUnLien ? "vrai.txt" : "articles.txt"] =
         cas.remplace ? ajoute : kDonnees.at("articles.txt");
     essai::verifierFichiers(attendus, resultat.apres);
+  }
+}
+
+// Le mot de passe aussi : un mdp.txt que l'utilisateur ne peut pas écrire n'est
+// pas remplacé, le dialogue dit son échec et l'ancien mot de passe reste le bon.
+TEST(LectureSeule, UnMotDePasseQuiNePeutEtreEcritResteLAncien) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* nom;
+    mode_t droits;
+    bool commePersonne;  // le fichier est à root, la session à l'utilisateur ordinaire
+  } table[] = {{"0400", 0400, false}, {"0644 à root, pour un autre", 0644, true}};
+  for (const auto& cas : table) {
+    // Hors de root, aucun fichier ne peut être donné à root.
+    if (cas.commePersonne && !root) continue;
+    const essai::DossierTemporaire dossier;
+    ouvrirATous(dossier);
+    const std::string mdp = dossier.chemin() + "/donnee/mdp.txt";
+    Lancement lancement{.entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n",
+                        .avant = kDonnees,
+                        .preparer =
+                            [&](const std::string&) {
+                              if (cas.commePersonne) {
+                                EXPECT_EQ(::chown(mdp.c_str(), 0, 0), 0);
+                              }
+                              EXPECT_EQ(::chmod(mdp.c_str(), cas.droits), 0);
+                            },
+                        .dossier = dossier.chemin(),
+                        .utilisateurOrdinaire = cas.commePersonne};
+    essai::preparerDossier(lancement, dossier.chemin());
+    struct stat avant {};
+    ASSERT_EQ(::stat(mdp.c_str(), &avant), 0) << cas.nom;
+    const Resultat resultat = essai::lancer(lancement);
+    EXPECT_EQ(resultat.statut, 0) << cas.nom;
+    EXPECT_EQ(
+        essai::visible(resultat.sortie),
+        essai::visible(kConnecte + kMenuResponsable + essai::kDialogueMdpComplet +
+                       essai::kEchecChangementMdp + kMenuResponsable + kSauvegardes + kAuRevoir))
+        << cas.nom;
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(lectureSeule("donnee/mdp.txt", "du mot de passe")))
+        << cas.nom;
+    essai::verifierFichiers(kDonnees, resultat.apres);
+    struct stat apres {};
+    ASSERT_EQ(::stat(mdp.c_str(), &apres), 0) << cas.nom;
+    EXPECT_EQ(apres.st_ino, avant.st_ino) << cas.nom;
+    EXPECT_EQ(apres.st_mode & 07777, cas.droits) << cas.nom;
+    EXPECT_EQ(apres.st_uid, avant.st_uid) << cas.nom;
+
+    // La session suivante entre avec l'ancien mot de passe.
+    lancement.entree = "1\nmagasin\n12\n";
+    const Resultat suivante = essai::lancer(lancement);
+    EXPECT_EQ(essai::visible(suivante.sortie),
+              essai::visible(kConnecte + kMenuResponsable + kSauvegardes + kAuRevoir))
+        << cas.nom;
   }
 }
 
@@ -1581,6 +1917,39 @@ TEST(TueEnPleineSession, UnTemporaireLaisseEstCacheEtLaSessionSuivanteLEfface) {
   const Resultat suivante = essai::lancer({.entree = "2\n", .dossier = dossier.chemin()});
   EXPECT_EQ(suivante.statut, 0);
   essai::verifierFichiers(kDonnees, suivante.apres);
+}
+
+// Une copie en conflit que le disque n'a pas confirmée ne se dit pas gardée.
+// Le catalogue, changé d'ailleurs, n'a rien à écrire au menu : à la fin, le
+// premier fsync est celui de sa copie, le second celui de son dossier.
+TEST(Disque, UneCopieEnConflitNonConfirmeeNeSeDitPasGardee) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  Resultat resultat;
+  {
+    const PanneInjectee panne("fsync", "error=EIO:when=2");
+    essai::Execution session({.entree = "1\nmagasin\n"}, dossier.chemin());
+    ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable}));
+    essai::ecrireFichier(donnee + "/articles.txt", "1 1 1 1\n");
+    session.fermerEntree();
+    resultat = session.recolter();
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + "Sauvegarde des clients effectuée.\n" +
+                                        kAuRevoir))
+      << essai::visible(resultat.sortie);
+  const std::string copie = copieEnConflit(resultat.apres, "articles.txt");
+  ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible("\033[31mERREUR : donnee/articles.txt a été changé par un autre "
+                           "programme pendant la session : il n'est pas réécrit, les changements "
+                           "du catalogue sont écrits dans donnee/" +
+                           copie +
+                           ", mais le disque n'a pas confirmé l'écriture (Input/output "
+                           "error).\033[0m\n"));
+  EXPECT_EQ(resultat.apres.at(copie), kDonnees.at("articles.txt"));
+  EXPECT_EQ(resultat.apres.at("articles.txt"), "1 1 1 1\n");
 }
 
 // Les temporaires d'une sauvegarde tuée à travers un lien sont dans le dossier
