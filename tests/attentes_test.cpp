@@ -44,7 +44,7 @@ const char* const kDonnees[] = {"articles.txt", "client.txt", "mdp.txt"};
 const Fichiers& exemple() {
   static const Fichiers fichiers = [] {
     const std::filesystem::path dossier =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "exemple" / "donnee";
+        std::filesystem::path(MAGASIN_SOURCES) / "exemple" / "donnee";
     Fichiers lus;
     for (const char* nom : kDonnees) {
       const std::optional<std::string> contenu = essai::lireFichier((dossier / nom).string());

@@ -263,8 +263,8 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
       ASSERT_TRUE(terminal.attendre("Au revoir !\n$ ")) << quoi;
       // Le nom du programme, que le shell montre à l'arrêt et à fg, mis à part.
       std::string ecran = terminal.ecranDepuis(debut);
-      for (std::size_t nom; (nom = ecran.find(essai::programme())) != std::string::npos;) {
-        ecran.erase(nom, essai::programme().size());
+      for (std::size_t place; (place = ecran.find(essai::programme())) != std::string::npos;) {
+        ecran.erase(place, essai::programme().size());
       }
       EXPECT_EQ(ecran.find(mot), std::string::npos) << quoi << " : " << essai::visible(ecran);
       if (!commence.empty()) {

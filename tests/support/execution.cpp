@@ -285,6 +285,8 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   Tube entree, sortie, erreur;
   int lue = entree.bouts[0];
   Tube fichier;  // seul son premier bout sert : le fichier de l'entrée
+  fermer(fichier.bouts[0]);
+  fermer(fichier.bouts[1]);
   if (!lancement.fichierEntree.empty()) {
     fichier.bouts[0] = ::open(lancement.fichierEntree.c_str(), O_RDONLY | O_CLOEXEC);
     if (fichier.bouts[0] < 0) echec("open " + lancement.fichierEntree);
@@ -294,15 +296,17 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   limite_ = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
   (void)::signal(SIGPIPE, SIG_IGN);
   const std::string chemin = programmeDuLancement(lancement, dossier);
-  pid_ = ::fork();
-  if (pid_ < 0) echec("fork");
   Tube ecrite;  // seul son second bout sert : le fichier de la sortie
+  fermer(ecrite.bouts[0]);
+  fermer(ecrite.bouts[1]);
   if (!lancement.fichierSortie.empty()) {
     ecrite.bouts[1] =
         ::open(lancement.fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (ecrite.bouts[1] < 0) echec("open " + lancement.fichierSortie);
   }
   const int sortieDuProgramme = ecrite.bouts[1] >= 0 ? ecrite.bouts[1] : sortie.bouts[1];
+  pid_ = ::fork();
+  if (pid_ < 0) echec("fork");
   if (pid_ == 0) enfant(lancement, dossier, chemin, lue, sortieDuProgramme, erreur.bouts[1]);
   if (lancement.fichierEntree.empty()) entree_ = entree.prendre(1);
   if (lancement.sortieJamaisLue) sortieGardee_ = sortie.prendre(1);
