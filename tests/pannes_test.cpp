@@ -504,8 +504,10 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
                                .dossier = dossier.chemin()};
   essai::preparerDossier(lancement, dossier.chemin());
   essai::Execution execution(lancement, dossier.chemin());
-  // Le signal part dès que la session écrit.
-  while (essai::lireFichier(lancement.fichierSortie).value_or("").empty()) ::usleep(1000);
+  // Le signal part dès que la session écrit : à sa taille, la sortie grandit
+  // plus vite qu'on ne la relit.
+  struct stat etat {};
+  while (::stat(lancement.fichierSortie.c_str(), &etat) != 0 || etat.st_size == 0) ::usleep(200);
   execution.signaler(SIGTERM);
   execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
   const Resultat r = execution.recolter();
@@ -514,9 +516,13 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
   const std::string debut = kConnecte + kMenuResponsable;
   const std::string fin = kSauvegardes + kAuRevoir;
   ASSERT_TRUE(r.sortie.starts_with(debut) && r.sortie.ends_with(fin)) << r.sortie.size();
-  const std::size_t plaintes = r.sortie.size() - debut.size() - fin.size();
-  ASSERT_EQ(plaintes % plainte.size(), 0u);
-  const int lues = static_cast<int>(plaintes / plainte.size());
+  // Chaque réponse refusée : la plainte, puis le menu de nouveau.
+  int lues = 0;
+  for (std::size_t vu = r.sortie.find(plainte); vu != std::string::npos;
+       vu = r.sortie.find(plainte, vu + plainte.size())) {
+    ++lues;
+  }
+  EXPECT_GT(lues, 0);
   EXPECT_LT(lues, kReponses);
   // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
   const Resultat coupee = essai::lancer(

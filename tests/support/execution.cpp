@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,17 @@ void reglerSignaux(const Lancement& lancement) {
   // ignore SIGINT et SIGQUIT, par exemple.
   for (int numero = 1; numero < NSIG; ++numero) {
     if (numero != SIGKILL && numero != SIGSTOP) (void)::signal(numero, SIG_DFL);
+  }
+  // 32 et 33, que la bibliothèque C se réserve et que signal() refuse, par
+  // l'appel système : make les ignore, et ses enfants en héritent.
+  for (const int numero : {32, 33}) {
+    struct {
+      void (*action)(int);
+      unsigned long options;
+      void (*retour)();
+      unsigned long masque;
+    } parDefaut{SIG_DFL, 0, nullptr, 0};
+    (void)::syscall(SYS_rt_sigaction, numero, &parDefaut, nullptr, sizeof parDefaut.masque);
   }
   for (const int numero : lancement.ignores) (void)::signal(numero, SIG_IGN);
   // Un signal de faute envoyé par un essai ne laisse pas de fichier core.
