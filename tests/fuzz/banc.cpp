@@ -1,5 +1,6 @@
 #include "banc.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,23 @@ SignauxGardes::~SignauxGardes() {
     (void)::sigaction(numero, &actions_[static_cast<std::size_t>(numero)], nullptr);
   }
   (void)::sigprocmask(SIG_SETMASK, &masque_, nullptr);
+}
+
+namespace {
+sigset_t masqueDuFilPrincipal;
+bool masqueARendre = false;
+}  // namespace
+
+void reserverLesSignauxAuFilPrincipal() {
+  sigset_t tous;
+  sigfillset(&tous);
+  if (::pthread_sigmask(SIG_BLOCK, &tous, &masqueDuFilPrincipal) == 0) masqueARendre = true;
+}
+
+void rendreLesSignauxAuFilPrincipal() {
+  if (!masqueARendre) return;
+  masqueARendre = false;
+  (void)::pthread_sigmask(SIG_SETMASK, &masqueDuFilPrincipal, nullptr);
 }
 
 void veillerSurLaDuree(int secondes) {

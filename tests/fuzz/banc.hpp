@@ -51,6 +51,15 @@ class SignauxGardes {
   sigset_t masque_{};
 };
 
+// Les fils de libFuzzer (celui qui surveille la mémoire) et la veille ci-dessous
+// naissent avec tous les signaux bloqués : l'alarme de libFuzzer, envoyée au
+// processus, irait sinon à l'un d'eux pendant une session, au gestionnaire que
+// le programme a posé, et toutes les sessions suivantes se croiraient finies
+// par un signal. La réserve se fait à l'initialisation, avant ces fils ; le
+// fil principal retrouve son masque à la première entrée.
+void reserverLesSignauxAuFilPrincipal();
+void rendreLesSignauxAuFilPrincipal();
+
 // Une session qui ne finit pas : libFuzzer ne la verrait pas (son alarme est
 // bloquée par le programme). Une veille à part arrête tout par abort(), que le
 // programme n'intercepte pas, quand une session dure plus de `secondes`.

@@ -252,11 +252,13 @@ void allerRetour(std::uint8_t options, std::string_view octets) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   banc::travaillerDansUnDossierNeuf();
+  banc::reserverLesSignauxAuFilPrincipal();
   banc::veillerSurLaDuree(10);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
+  banc::rendreLesSignauxAuFilPrincipal();
   if (taille == 0) return 0;
   const std::uint8_t choix = donnees[0];
   const std::string_view suite(reinterpret_cast<const char*>(donnees) + 1, taille - 1);
