@@ -1652,9 +1652,13 @@ TEST(LectureSeule, UnMotDePasseQuiNePeutEtreEcritResteLAncien) {
     mode_t droits;
     bool commePersonne;  // le fichier est à root, la session à l'utilisateur ordinaire
   } table[] = {{"0400", 0400, false}, {"0644 à root, pour un autre", 0644, true}};
+  std::string sautes;
   for (const auto& cas : table) {
     // Hors de root, aucun fichier ne peut être donné à root.
-    if (cas.commePersonne && !root) continue;
+    if (cas.commePersonne && !root) {
+      sautes += std::string(" « ") + cas.nom + " »";
+      continue;
+    }
     const essai::DossierTemporaire dossier;
     ouvrirATous(dossier);
     const std::string mdp = dossier.chemin() + "/donnee/mdp.txt";
@@ -1696,6 +1700,7 @@ TEST(LectureSeule, UnMotDePasseQuiNePeutEtreEcritResteLAncien) {
               essai::visible(kConnecte + kMenuResponsable + kSauvegardes + kAuRevoir))
         << cas.nom;
   }
+  if (!sautes.empty()) GTEST_SKIP() << "donner un fichier à root demande root :" << sautes;
 }
 
 // Chaque fsync dit si la sauvegarde est faite : celui du temporaire, avant le
