@@ -525,8 +525,8 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
   EXPECT_GT(lues, 0);
   EXPECT_LT(lues, kReponses);
   // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
-  const Resultat coupee = essai::lancer(
-      {.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
+  const Resultat coupee =
+      essai::lancer({.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
   EXPECT_EQ(r.sortie, coupee.sortie);
   EXPECT_EQ(r.erreur, coupee.erreur);
   essai::verifierDonnee(coupee.apres, r);
@@ -738,7 +738,8 @@ class PanneInjectee {
     std::string injections;
     for (const Panne& panne : pannes) {
       appels += (appels.empty() ? "" : ",") + panne.appels;
-      if (!panne.injection.empty()) injections += " -e inject=" + panne.appels + ":" + panne.injection;
+      if (!panne.injection.empty())
+        injections += " -e inject=" + panne.appels + ":" + panne.injection;
     }
     const std::string lanceur = "strace -f -qq " + reglages + " -e trace=" + appels + injections;
     ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
@@ -1133,8 +1134,7 @@ TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
        [](const std::string& d) {
          essai::ecrireFichier(d + "/client.txt", "1 21.40 0\n2 0.00 1\n4 0.00 0\n");
        },
-       "client.txt", avecRegistre("1 21.40 0\n2 0.00 1\n4 0.00 0\n"), avecLe4,
-       kSeulsLesArticles},
+       "client.txt", avecRegistre("1 21.40 0\n2 0.00 1\n4 0.00 0\n"), avecLe4, kSeulsLesArticles},
       // Absent au chargement, créé avec le client 4 par le point de sauvegarde
       // de l'attente, puis vidé d'ailleurs : c'est un changement.
       {"un registre vide créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
@@ -1302,14 +1302,13 @@ TEST(ChangeDAilleurs, UnFichierQuiNePeutEtreReluCompteCommeChange) {
 TEST(ChangeDAilleurs, UnFichierAbsentJusquALaSauvegardePuisPoseDAilleursEstUnChangement) {
   const essai::DossierTemporaire dossier;
   const std::string& racine = dossier.chemin();
-  essai::preparerDossier({.avant = sans({"client.txt"}),
-                          .preparer =
-                              [](const std::string& donnee) {
-                                EXPECT_EQ(::symlink("../ailleurs/registre.txt",
-                                                    (donnee + "/client.txt").c_str()),
-                                          0);
-                              }},
-                         racine);
+  essai::preparerDossier(
+      {.avant = sans({"client.txt"}),
+       .preparer =
+           [](const std::string& donnee) {
+             EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
+           }},
+      racine);
   essai::Execution session({.entree = kAjoutDuClient4}, racine);
   ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
   ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
