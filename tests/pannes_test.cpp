@@ -1127,15 +1127,16 @@ TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
          essai::ecrireFichier(d + "/client.txt", tel);
        },
        nullptr, avecRegistre(avecLe4), "", kFinResponsable},
-      // Deux chiffres échangés : même taille et mêmes octets dans un autre
+      // Deux chiffres échangés dans le fichier tel qu'il est à l'attente (le
+      // client 4 y est déjà) : même taille et mêmes octets dans un autre
       // ordre ; l'empreinte voit l'ordre.
       {"deux chiffres échangés", kAjoutDuClient4, kDonnees,
        [](const std::string& d) {
-         essai::ecrireFichier(d + "/client.txt", "1 21.40 0\n2 0.00 1\n");
+         essai::ecrireFichier(d + "/client.txt", "1 21.40 0\n2 0.00 1\n4 0.00 0\n");
        },
-       "client.txt", avecRegistre("1 21.40 0\n2 0.00 1\n"), avecLe4, kSeulsLesArticles},
-      // Absent au chargement, présent à la sauvegarde, même vide : c'est un
-      // changement.
+       "client.txt", avecRegistre("1 21.40 0\n2 0.00 1\n4 0.00 0\n"), avecLe4, kSeulsLesArticles},
+      // Absent au chargement, créé avec le client 4 par le point de sauvegarde
+      // de l'attente, puis vidé d'ailleurs : c'est un changement.
       {"un registre vide créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
        [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", ""); }, "client.txt",
        avecRegistre(""), "4 0.00 0\n", kSeulsLesArticles, "fopen: No such file or directory\n"},
@@ -1293,6 +1294,43 @@ TEST(ChangeDAilleurs, UnFichierQuiNePeutEtreReluCompteCommeChange) {
                 changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie)));
   apres.erase(copie);
   essai::verifierFichiers(kDonnees, apres);
+}
+
+// Absent au chargement, et resté absent jusqu'à la sauvegarde, parce qu'aucun
+// point de sauvegarde n'a pu le créer (le lien mène à un dossier qui n'existe
+// pas encore) : un fichier posé alors d'ailleurs, même vide, est un changement.
+TEST(ChangeDAilleurs, UnFichierAbsentJusquALaSauvegardePuisPoseDAilleursEstUnChangement) {
+  const essai::DossierTemporaire dossier;
+  const std::string& racine = dossier.chemin();
+  essai::preparerDossier(
+      {.avant = sans({"client.txt"}),
+       .preparer =
+           [](const std::string& donnee) {
+             EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
+           }},
+      racine);
+  essai::Execution session({.entree = kAjoutDuClient4}, racine);
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
+  ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
+  essai::ecrireFichier(racine + "/ailleurs/registre.txt", "");
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  Fichiers ailleurs = essai::lireDossier(racine + "/ailleurs").fichiers;
+  const std::string copie = copieEnConflit(ailleurs, "registre.txt");
+  ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(ailleurs[copie], "4 0.00 0\n");
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible("fopen: No such file or directory\n"
+                           "\033[31mERREUR : Les changements du registre des clients n'ont pas "
+                           "pu être écrits dans donnee/client.txt (No such file or directory) : "
+                           "nouvel essai à la prochaine saisie.\033[0m\n" +
+                           changeAilleurs("donnee/client.txt", "du registre des clients",
+                                          "donnee/../ailleurs/" + copie)));
+  ailleurs.erase(copie);
+  essai::verifierFichiers({{"registre.txt", ""}}, ailleurs);
+  essai::verifierFichiers(sans({"client.txt"}), resultat.apres);
 }
 
 // Sans liens physiques (FAT, exFAT : link rend EPERM), la copie en conflit est
