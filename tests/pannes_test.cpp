@@ -525,8 +525,8 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
   EXPECT_GT(lues, 0);
   EXPECT_LT(lues, kReponses);
   // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
-  const Resultat coupee = essai::lancer(
-      {.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
+  const Resultat coupee =
+      essai::lancer({.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
   EXPECT_EQ(r.sortie, coupee.sortie);
   EXPECT_EQ(r.erreur, coupee.erreur);
   essai::verifierDonnee(coupee.apres, r);
@@ -738,7 +738,8 @@ class PanneInjectee {
     std::string injections;
     for (const Panne& panne : pannes) {
       appels += (appels.empty() ? "" : ",") + panne.appels;
-      if (!panne.injection.empty()) injections += " -e inject=" + panne.appels + ":" + panne.injection;
+      if (!panne.injection.empty())
+        injections += " -e inject=" + panne.appels + ":" + panne.injection;
     }
     const std::string lanceur = "strace -f -qq " + reglages + " -e trace=" + appels + injections;
     ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
