@@ -174,21 +174,37 @@ for option in $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPP
   [[ " $compilation " == *" $option "* ]] || ecart "le programme est compilé sans $option, que donne dpkg-buildflags"
 done
 
-# hardening-check sur le programme du paquet. Le contrôle du flot (la marque
-# IBT, SHSTK) ne se vérifie que si un programme vide compilé avec
-# -fcf-protection la reçoit : les fichiers de démarrage de la glibc de
-# Debian 12 (Scrt1.o, crti.o, crtn.o) ne l'ont pas, si bien qu'aucun programme
-# lié ici ne l'a, /usr/bin/ls pas plus.
+# hardening-check sur le programme du paquet. L'éditeur de liens ne marque un
+# programme IBT, SHSTK (le contrôle du flot) que si tous ses morceaux le sont :
+# sur Debian 12, les fichiers de démarrage de la glibc (Scrt1.o, crti.o,
+# crtn.o) ne le sont pas, et aucun programme lié ici ne l'est, /usr/bin/ls pas
+# plus. Un programme vide compilé avec -fcf-protection le montre, et ld nomme
+# les fichiers fautifs. Le marquage ne se demande alors qu'aux objets du
+# programme : un -fcf-protection perdu s'y voit encore.
 dpkg-deb -x "$paquet" "$jetable/deballe"
 installe=$jetable/deballe/usr/bin/magasin
 compilateur=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$construction/CMakeCache.txt")
 durcissement=()
-sans_controle_du_flot=""
+controle_du_flot=""
 echo 'int main() { return 0; }' >"$jetable/sonde.cpp"
-if ! "$compilateur" -fcf-protection "$jetable/sonde.cpp" -o "$jetable/sonde" 2>/dev/null ||
+if ! "$compilateur" -fcf-protection -c "$jetable/sonde.cpp" -o "$jetable/sonde.o" 2>/dev/null; then
+  # Pas de x86 : rien à marquer.
+  durcissement+=(--nocfprotection)
+elif { "$compilateur" "$jetable/sonde.o" -o "$jetable/sonde" -Wl,-z,cet-report=warning 2>"$jetable/sonde-ld" ||
+  "$compilateur" "$jetable/sonde.o" -o "$jetable/sonde" 2>"$jetable/sonde-ld"; } &&
   ! readelf -n "$jetable/sonde" | grep -q 'IBT, SHSTK'; then
   durcissement+=(--nocfprotection)
-  sans_controle_du_flot=" (contrôle du flot invérifiable : un programme vide lié ici n'a pas la marque IBT, SHSTK)"
+  fautifs=$(sed -n 's|^.*/\([^/:]*\): warning: missing IBT and SHSTK properties$|\1|p' "$jetable/sonde-ld" |
+    tr '\n' ' ')
+  objets=$(find "$construction/CMakeFiles" -path '*/CMakeFiles/magasin*.dir/*' -name '*.o' | LC_ALL=C sort)
+  [ -n "$objets" ] || ecart "aucun objet du programme dans $construction/CMakeFiles"
+  for objet in $objets; do
+    readelf -n "$objet" | grep -q 'IBT, SHSTK' ||
+      ecart "${objet#"$construction"/} n'a pas la marque IBT, SHSTK (compilé sans -fcf-protection ?)"
+  done
+  controle_du_flot=" (contrôle du flot : les $(wc -w <<<"$objets") objets du programme marqués IBT, SHSTK ;"
+  controle_du_flot+=" le programme lié ne l'est pas, faute de la marque dans ${fautifs:-les fichiers de démarrage}"
+  controle_du_flot=${controle_du_flot% }")"
 fi
 if ! hardening-check "${durcissement[@]}" "$installe" >"$jetable/durci" 2>&1; then
   ecart "hardening-check :"
@@ -223,4 +239,4 @@ if [ $ecarts != 0 ]; then
   echo "paquet : $ecarts écart(s) dans $paquet ou son installation" >&2
   exit 1
 fi
-echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs) ; durcissement : hardening-check sans écart$sans_controle_du_flot ; lintian : adresse provisoire seule"
+echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs) ; durcissement : hardening-check sans écart$controle_du_flot ; lintian : adresse provisoire seule"
