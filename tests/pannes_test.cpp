@@ -333,6 +333,19 @@ const std::vector<Cas> kSignaux = {
      .sortie = kMiseEnPlace.substr(0, 100),
      .apres = kRegistreCredite,
      .lancement = {.fermerSortieApres = 100}},
+    // La sortie va dans un fichier limité à 1 Kio (ulimit -f 1) : dès que le
+    // tampon plein des listes y part, l'écriture échoue et le noyau envoie
+    // SIGXFSZ au programme. Ce n'est qu'un échec d'écriture : la session lit la
+    // suite et enregistre le client 4 ajouté tout au bout. Les lignes vides,
+    // sautées sans rien écrire, passent un bloc de lecture : la suite n'est lue
+    // qu'après l'échec.
+    {.nom = "sortie_dans_un_fichier_plein_en_pleine_session",
+     .avant = kDonnees,
+     .entree = "1\nmagasin\n" + essai::repete("1\n", 100) + std::string(1 << 16, '\n') +
+               "8\n4\n12\n",
+     .sortie = (kConnecte + kMenuResponsable + "\t Liste des articles\n").substr(0, 1024),
+     .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
+     .lancement = {.fichierSortie = "sortie", .limiteFichier = 1024}},
 };
 
 TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);

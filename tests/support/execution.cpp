@@ -71,13 +71,15 @@ void ajouterMots(std::vector<std::string>& mots, const std::string& texte) {
   ::dup2(lancement.fluxMeles ? sortie : erreur, STDERR_FILENO);
   if (!devenirUtilisateurOrdinaire(lancement)) renoncer("changement d'utilisateur");
   if (::chdir(dossier.c_str()) != 0) renoncer(("chdir " + dossier).c_str());
-  if (lancement.limiteFichierNulle) {
-    rlimit limite{0, 0};
-    ::setrlimit(RLIMIT_FSIZE, &limite);
+  const bool limite = lancement.limiteFichierNulle || lancement.limiteFichier.has_value();
+  if (limite) {
+    const rlim_t octets = lancement.limiteFichierNulle ? 0 : *lancement.limiteFichier;
+    rlimit taille{octets, octets};
+    ::setrlimit(RLIMIT_FSIZE, &taille);
   }
   reglerSignaux(lancement);
   // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
-  if (lancement.limiteFichierNulle && lancement.strace.empty() &&
+  if (limite && lancement.strace.empty() &&
       std::getenv("MAGASIN_LANCEUR") != nullptr) {
     (void)::signal(SIGXFSZ, SIG_IGN);
   }
@@ -311,10 +313,13 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   Tube ecrite;  // seul son second bout sert : le fichier de la sortie
   fermer(ecrite.bouts[0]);
   fermer(ecrite.bouts[1]);
-  if (!lancement.fichierSortie.empty()) {
-    ecrite.bouts[1] =
-        ::open(lancement.fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (ecrite.bouts[1] < 0) echec("open " + lancement.fichierSortie);
+  std::string& fichierSortie = lancement_.fichierSortie;
+  if (!fichierSortie.empty() && !fichierSortie.starts_with('/')) {
+    fichierSortie = dossier + "/" + fichierSortie;
+  }
+  if (!fichierSortie.empty()) {
+    ecrite.bouts[1] = ::open(fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (ecrite.bouts[1] < 0) echec("open " + fichierSortie);
   }
   const int sortieDuProgramme = ecrite.bouts[1] >= 0 ? ecrite.bouts[1] : sortie.bouts[1];
   pid_ = ::fork();

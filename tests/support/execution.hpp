@@ -4,6 +4,7 @@
 // d'avance, et rend tout ce qu'un utilisateur en voit : les deux flux, le
 // statut et le contenu de donnee/ après coup.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -65,7 +66,8 @@ struct Lancement {
   // passer par la mémoire de l'essai, qui compterait dans celle du programme).
   std::string fichierEntree;
   // Et la sortie standard va dans ce fichier ordinaire (Resultat::sortie le
-  // rend), qui ne fait jamais attendre.
+  // rend), qui ne fait jamais attendre. Un chemin relatif part du dossier de
+  // travail.
   std::string fichierSortie;
   Fichiers avant;
   std::vector<std::string> dossiersDansDonnee;  // des dossiers à la place de fichiers
@@ -76,6 +78,8 @@ struct Lancement {
   std::string dossier;
   bool fluxMeles = false;           // sortie et erreur dans un même fichier, dans l'ordre
   bool limiteFichierNulle = false;  // ulimit -f 0 : toute écriture d'un fichier échoue
+  // Sinon, la taille au-delà de laquelle l'écriture d'un fichier échoue, en octets.
+  std::optional<rlim_t> limiteFichier;
   // Quand les essais tournent en root : le programme tourne sous l'utilisateur
   // 65534 (groupe 65534, sans groupes supplémentaires), changé dans l'enfant
   // juste avant exec, pour que les droits des fichiers comptent. Le dossier de
