@@ -322,6 +322,15 @@ const std::vector<Cas> kSignaux = {
                kMenuResponsable + kSauvegardes + kAuRevoir,
      .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
      .lancement = {.interrompre = essai::Interruption{SIGTERM, {kAuMenuApresAjoutDu4}}}},
+    // Bloqué au lancement (le sigprocmask d'un parent, puis exec), il arrive
+    // quand même aux attentes.
+    {.nom = "sigterm_bloque_au_lancement_est_pris_au_menu_du_responsable",
+     .avant = kDonnees,
+     .entree = "1\nmagasin\n8\n4\n",
+     .sortie = kAuMenuApresAjoutDu4 + kSauvegardes + kAuRevoir,
+     .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
+     .lancement = {.interrompre = essai::Interruption{SIGTERM, {kAuMenuApresAjoutDu4}},
+                   .bloques = {SIGTERM}}},
     // Le lecteur de la sortie est parti (| head -c 100) : la visite est
     // enregistrée quand même, et le programme finit normalement. Les menus
     // redemandés (0) font bien plus qu'un tube n'en garde : le programme écrit

@@ -547,8 +547,11 @@ Resultat lancer(const Lancement& lancement) {
     manquee = !execution.attendre(lancement.interrompre->quand);
     execution.signaler(lancement.interrompre->signal);
     execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  } else {
+    // Après un signal, l'entrée reste ouverte : la fin de l'entrée qui le
+    // suivrait finirait aussi la session, même s'il n'avait pas été pris.
+    execution.fermerEntree();
   }
-  execution.fermerEntree();
   Resultat resultat = execution.recolter();
   resultat.attenteManquee = manquee;
   return resultat;

@@ -44,7 +44,8 @@ struct Attente {
 };
 
 // Un signal envoyé dès que l'attente est remplie, l'entrée laissée ouverte :
-// le programme est alors arrêté sur sa lecture.
+// le programme est alors arrêté sur sa lecture. Elle le reste jusqu'à la fin :
+// seul le signal peut finir la session.
 //   .interrompre = essai::Interruption{SIGTERM, {kMenu}}
 struct Interruption {
   int signal;
