@@ -279,6 +279,51 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
   }
 }
 
+// Ctrl-Z ignoré (trap '' TSTP) ou bloqué au lancement le reste, sous un vrai
+// shell : ni à la saisie masquée du mot de passe, ni au menu qui la suit, le
+// programme ne s'arrête ; il répond à ce qui est tapé ensuite.
+TEST(Terminal, CtrlZIgnoreOuBloqueAuLancementNArreteRien) {
+  const struct {
+    const char* quoi;
+    std::vector<int> bloques;
+    std::string commande;
+  } cas[] = {
+      {"ignoré", {}, "trap '' TSTP; " + essai::programme() + "\n"},
+      {"bloqué", {SIGTSTP}, essai::programme() + "\n"},
+  };
+  for (const auto& [quoi, bloques, commande] : cas) {
+    essai::Lancement lancement = kDonnees;
+    lancement.bloques = bloques;
+    Terminal terminal(lancement, Terminal::Branchement::terminal, Terminal::Lanceur::bash);
+    ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
+    ASSERT_TRUE(terminal.taper(commande)) << quoi;
+    ASSERT_TRUE(terminal.jusquAuMotDePasse()) << quoi;
+    const std::size_t debut = terminal.position();
+    // Ctrl-Z seul, le temps que le terminal en fasse le signal et que le
+    // programme le voie attendre : tapé avec la suite, il arriverait avec
+    // elle. Cette pause ne peut pas faire échouer à tort.
+    const auto ctrlZ = [&terminal] {
+      const auto fait = terminal.taper("\x1a");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return fait;
+    };
+    ASSERT_TRUE(ctrlZ()) << quoi;
+    ASSERT_TRUE(terminal.taper("magasin\n")) << quoi;
+    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez)) << quoi;
+    ASSERT_TRUE(ctrlZ()) << quoi;
+    ASSERT_TRUE(terminal.taper("1\n")) << quoi;
+    ASSERT_TRUE(terminal.attendre("\t Liste des articles\n", false)) << quoi;
+    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez)) << quoi;
+    ASSERT_TRUE(terminal.taper("12\n")) << quoi;
+    ASSERT_TRUE(terminal.attendre("Au revoir !\n$ ")) << quoi;
+    const std::string ecran = terminal.ecranDepuis(debut);
+    EXPECT_EQ(ecran.find("Stopped"), std::string::npos) << quoi << " : " << essai::visible(ecran);
+    EXPECT_TRUE(terminal.echo()) << quoi;
+    ASSERT_TRUE(terminal.taper("exit\n")) << quoi;
+    EXPECT_EQ(terminal.attendreLaFin(), 0) << quoi;
+  }
+}
+
 // Arrêté par SIGSTOP, que rien n'intercepte, pendant la saisie masquée : le shell
 // rend l'écho pendant l'arrêt ; à la reprise (SIGCONT), le programme le coupe
 // de nouveau et le mot de passe tapé ensuite ne s'affiche pas.
