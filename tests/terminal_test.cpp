@@ -324,6 +324,23 @@ TEST(Terminal, CtrlZIgnoreOuBloqueAuLancementNArreteRien) {
   }
 }
 
+// L'écho coupé avant le lancement (stty -echo) : la saisie masquée le rend tel
+// qu'elle l'a trouvé, coupé, au menu qui la suit comme après la fin.
+TEST(Terminal, UnEchoCoupeAvantLeLancementLeResteApresLeMotDePasse) {
+  Terminal terminal(kDonnees, Terminal::Branchement::terminal, Terminal::Lanceur::bash);
+  ASSERT_TRUE(terminal.attendre("$ "));
+  ASSERT_TRUE(terminal.taper("stty -echo; " + essai::programme() + "\n"));
+  ASSERT_TRUE(terminal.jusquAuMotDePasse());
+  ASSERT_TRUE(terminal.taper("magasin\n"));
+  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+  EXPECT_FALSE(terminal.echo());
+  ASSERT_TRUE(terminal.taper("12\n"));
+  ASSERT_TRUE(terminal.attendre("Au revoir !\n$ "));
+  EXPECT_FALSE(terminal.echo());
+  ASSERT_TRUE(terminal.taper("exit\n"));
+  EXPECT_EQ(terminal.attendreLaFin(), 0);
+}
+
 // Arrêté par SIGSTOP, que rien n'intercepte, pendant la saisie masquée : le shell
 // rend l'écho pendant l'arrêt ; à la reprise (SIGCONT), le programme le coupe
 // de nouveau et le mot de passe tapé ensuite ne s'affiche pas.
