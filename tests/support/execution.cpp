@@ -346,10 +346,10 @@ Execution::~Execution() {
   }
 }
 
-void Execution::lire(int flux) {
+void Execution::lire(int flux, bool lentement) {
   char morceau[1 << 16];
   std::size_t taille = sizeof morceau;
-  if (flux == 0 && lancement_.lecteurLent) {
+  if (flux == 0 && lentement) {
     taille = std::min(taille, lancement_.lecteurLent->octets);
     prochaineLecture_ = std::chrono::steady_clock::now() + lancement_.lecteurLent->intervalle;
   }
@@ -421,8 +421,10 @@ bool Execution::avancer(const Attente* attente) {
       finVue_ = true;
       resultat_.secondesApresSignal = std::chrono::duration<double>(maintenant - signal_).count();
     }
-    // Le lecteur lent ne regarde la sortie qu'à son heure.
-    const bool aSonHeure = !lancement_.lecteurLent || maintenant >= prochaineLecture_;
+    // Le lecteur lent ne regarde la sortie qu'à son heure. Le programme fini,
+    // il prend le reste d'un coup : plus rien n'attend qu'il lise.
+    const bool lentement = lancement_.lecteurLent.has_value() && enCours();
+    const bool aSonHeure = !lentement || maintenant >= prochaineLecture_;
     pollfd attentes[3] = {{sortieGardee_ >= 0 || !aSonHeure ? -1 : sorties_[0], POLLIN, 0},
                           {sorties_[1], POLLIN, 0},
                           {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
@@ -435,7 +437,7 @@ bool Execution::avancer(const Attente* attente) {
       echec("poll");
     }
     for (int flux = 0; flux < 2; ++flux) {
-      if ((attentes[flux].revents & (POLLIN | POLLHUP | POLLERR)) != 0) lire(flux);
+      if ((attentes[flux].revents & (POLLIN | POLLHUP | POLLERR)) != 0) lire(flux, lentement);
     }
     if ((attentes[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) ecrire();
   }

@@ -208,7 +208,7 @@ class Execution {
   Resultat recolter();
 
  private:
-  void lire(int flux);
+  void lire(int flux, bool lentement);
   void ecrire();
   bool remplie(const Attente& attente) const;
   bool avancer(const Attente* attente);
