@@ -513,6 +513,20 @@ TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
   }
 }
 
+// Vide quand les deux sorties sont les mêmes ; sinon, le premier octet qui
+// diffère et ce qui l'entoure : des sorties de plusieurs mégaoctets ne se
+// montrent pas en entier.
+std::string premierEcart(const std::string& obtenue, const std::string& attendue) {
+  const auto [ici, la] = std::mismatch(obtenue.begin(), obtenue.end(), attendue.begin(), attendue.end());
+  if (ici == obtenue.end() && la == attendue.end()) return "";
+  const auto place = static_cast<std::size_t>(ici - obtenue.begin());
+  const std::size_t debut = place - std::min<std::size_t>(place, 200);
+  return "octet " + std::to_string(place) + " (" + std::to_string(obtenue.size()) + " octets, " +
+         std::to_string(attendue.size()) + " attendus) : « " +
+         essai::visible(obtenue.substr(debut, 400)) + " » au lieu de « " +
+         essai::visible(attendue.substr(debut, 400)) + " »";
+}
+
 // L'entrée et la sortie sont des fichiers ordinaires : aucune lecture ni
 // écriture n'attend jamais. Un signal de fin est pris à la lecture suivante de
 // l'entrée, pas à sa fin : la réponse commencée va au bout, puis la session
@@ -549,11 +563,13 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
     ++lues;
   }
   EXPECT_GT(lues, 0);
-  EXPECT_LT(lues, kReponses);
+  // Pris à la fin de l'entrée seulement, la session comparée ci-dessous
+  // tiendrait des centaines de mégaoctets.
+  ASSERT_LT(lues, kReponses) << "le signal n'est pris qu'à la fin de l'entrée";
   // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
   const Resultat coupee = essai::lancer(
       {.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
-  EXPECT_EQ(r.sortie, coupee.sortie);
+  EXPECT_EQ(premierEcart(r.sortie, coupee.sortie), "");
   EXPECT_EQ(r.erreur, coupee.erreur);
   essai::verifierDonnee(coupee.apres, r);
   essai::verifierDonnee(kDonnees, r);
