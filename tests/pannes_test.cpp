@@ -267,6 +267,8 @@ void verifierCommeLaFin(const std::string& entree, const std::string& affiche, i
   SCOPED_TRACE(quoi);
   const Resultat r = essai::lancer(
       {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{numero, {affiche}}});
+  // Un programme figé l'est à chaque signal : l'appelant s'arrête au premier.
+  ASSERT_FALSE(r.tempsDepasse) << quoi << " : le programme ne finit pas";
   EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
   EXPECT_EQ(r.signal, 0) << quoi;
   EXPECT_EQ(r.statut, 0) << quoi;
@@ -302,6 +304,7 @@ TEST(Signal, FinitLaSessionCommeLaFinDeLEntree) {
     for (const int numero : {SIGHUP, SIGINT, SIGTERM}) {
       verifierCommeLaFin(entree, affiche, numero, fin,
                          std::string(attente) + ", signal " + std::to_string(numero));
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -380,6 +383,7 @@ TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
     for (const int numero : signaux) {
       verifierCommeLaFin(entree, affiche, numero, fin,
                          std::string(entree) + ", " + ::strsignal(numero));
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -426,6 +430,7 @@ TEST(Signal, IgnoreAuLancementIlResteIgnore) {
     const std::string quoi = ::strsignal(numero);
     ASSERT_TRUE(execution.attendre({kAuMenuApresAjoutDu4})) << quoi;
     execution.signaler(numero);
+    execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
     execution.ajouterEntree("1\n");
     EXPECT_TRUE(execution.attendre({auMenuApresLaListe})) << quoi;
     execution.fermerEntree();

@@ -181,10 +181,10 @@ TEST(Terminal, UnRegistreChangeDAilleursEnCoursDeSessionNEstPasEcrase) {
   EXPECT_EQ(copies, std::vector<std::string>{"1 12.40 0\n5 0.00 0\n"});
 }
 
-// L'écho du terminal tel que le voulu, dans le temps permis : après fg, le
-// programme le coupe de nouveau dès qu'il reprend.
+// L'écho du terminal tel que le voulu, dans le temps permis après un signal :
+// après fg, le programme le coupe de nouveau dès qu'il reprend.
 ::testing::AssertionResult attendreEcho(const Terminal& terminal, bool voulu) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto limite = std::chrono::steady_clock::now() + essai::kPermisApresUnSignal;
   while (terminal.echo() != voulu) {
     if (std::chrono::steady_clock::now() > limite) {
       return ::testing::AssertionFailure() << "l'écho n'est pas " << (voulu ? "rendu" : "coupé");
