@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -516,6 +517,35 @@ TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
         r.sortie.substr(r.sortie.size() - std::min<std::size_t>(r.sortie.size(), 2000)));
     essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n55 0.00 0\n"), r);
   }
+}
+
+// Une écriture interrompue avant d'avoir rien écrit, le signal de fin déjà
+// pris, se refait dans la seconde qui reste : l'invite du choix de
+// l'interface arrive entière, puis la session finit comme la fin de l'entrée
+// au même point. strace retient 1 s la première attente de l'entrée, le temps
+// que le signal arrive, et rend EINTR à la première écriture.
+TEST(Signal, UneEcritureInterrompueAvantToutOctetSeRefait) {
+  const Resultat fin = essai::lancer({.avant = kDonnees});
+  const essai::DossierTemporaire dossier;
+  const Lancement lancement = {.avant = kDonnees,
+                               .strace = "-e trace=ppoll,write "
+                                         "-e inject=ppoll:delay_exit=1000000:when=1 "
+                                         "-e inject=write:error=EINTR:when=1"};
+  essai::preparerDossier(lancement, dossier.chemin());
+  essai::Execution execution(lancement, dossier.chemin());
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
+  while (execution.appelEnCours() != SYS_ppoll && std::chrono::steady_clock::now() < limite) {
+    ::usleep(1000);
+  }
+  ASSERT_EQ(execution.appelEnCours(), SYS_ppoll) << "le programme n'attend pas son entrée";
+  execution.signaler(SIGTERM);
+  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  const Resultat r = execution.recolter();
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie));
+  EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur));
+  essai::verifierDonnee(fin.apres, r);
 }
 
 // Vide quand les deux sorties sont les mêmes ; sinon, le premier octet qui
