@@ -519,35 +519,6 @@ TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
   }
 }
 
-// Une écriture interrompue avant d'avoir rien écrit, le signal de fin déjà
-// pris, se refait dans la seconde qui reste : l'invite du choix de
-// l'interface arrive entière, puis la session finit comme la fin de l'entrée
-// au même point. strace retient 1 s la première attente de l'entrée, le temps
-// que le signal arrive, et rend EINTR à la première écriture.
-TEST(Signal, UneEcritureInterrompueAvantToutOctetSeRefait) {
-  const Resultat fin = essai::lancer({.avant = kDonnees});
-  const essai::DossierTemporaire dossier;
-  const Lancement lancement = {.avant = kDonnees,
-                               .strace = "-e trace=ppoll,write "
-                                         "-e inject=ppoll:delay_exit=1000000:when=1 "
-                                         "-e inject=write:error=EINTR:when=1"};
-  essai::preparerDossier(lancement, dossier.chemin());
-  essai::Execution execution(lancement, dossier.chemin());
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
-  while (execution.appelEnCours() != SYS_ppoll && std::chrono::steady_clock::now() < limite) {
-    ::usleep(1000);
-  }
-  ASSERT_EQ(execution.appelEnCours(), SYS_ppoll) << "le programme n'attend pas son entrée";
-  execution.signaler(SIGTERM);
-  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
-  const Resultat r = execution.recolter();
-  EXPECT_FALSE(r.tempsDepasse);
-  EXPECT_EQ(r.statut, 0);
-  EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie));
-  EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur));
-  essai::verifierDonnee(fin.apres, r);
-}
-
 // Vide quand les deux sorties sont les mêmes ; sinon, le premier octet qui
 // diffère et ce qui l'entoure : des sorties de plusieurs mégaoctets ne se
 // montrent pas en entier.
@@ -607,6 +578,67 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
   EXPECT_EQ(premierEcart(r.sortie, coupee.sortie), "");
   EXPECT_EQ(r.erreur, coupee.erreur);
   essai::verifierDonnee(coupee.apres, r);
+  essai::verifierDonnee(kDonnees, r);
+}
+
+// Une écriture interrompue avant d'avoir rien écrit, le signal de fin déjà
+// pris, se refait dans la seconde qui reste : l'invite du choix de
+// l'interface arrive entière, puis la session finit comme la fin de l'entrée
+// au même point. strace retient 1 s la première attente de l'entrée, le temps
+// que le signal arrive, et rend EINTR à la première écriture.
+TEST(Signal, UneEcritureInterrompueAvantToutOctetSeRefait) {
+  const Resultat fin = essai::lancer({.avant = kDonnees});
+  const essai::DossierTemporaire dossier;
+  const Lancement lancement = {.avant = kDonnees,
+                               .strace = "-e trace=ppoll,write "
+                                         "-e inject=ppoll:delay_exit=1000000:when=1 "
+                                         "-e inject=write:error=EINTR:when=1"};
+  essai::preparerDossier(lancement, dossier.chemin());
+  essai::Execution execution(lancement, dossier.chemin());
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
+  while (execution.appelEnCours() != SYS_ppoll && std::chrono::steady_clock::now() < limite) {
+    ::usleep(1000);
+  }
+  ASSERT_EQ(execution.appelEnCours(), SYS_ppoll) << "le programme n'attend pas son entrée";
+  execution.signaler(SIGTERM);
+  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  const Resultat r = execution.recolter();
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie));
+  EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur));
+  essai::verifierDonnee(fin.apres, r);
+}
+
+// Un autre a pris toute la place du tube entre l'attente et l'écriture : le
+// signal de fin arrive, l'écriture reste bloquée sans avoir rien écrit, et la
+// minuterie de la seconde accordée l'interrompt ; reprise par le noyau, elle
+// attendrait sans fin. strace retient 1 s l'attente de la place (la seconde
+// attente, sans délai), le temps de remplir le tube et d'envoyer le signal.
+TEST(Signal, UneEcritureBloqueeParUnAutreEstCoupeeALaFinDeLaSeconde) {
+  const essai::DossierTemporaire dossier;
+  const Lancement lancement = {
+      .avant = kDonnees,
+      .sortieJamaisLue = true,
+      .strace = "-e trace=ppoll -e inject=ppoll:delay_exit=1000000:when=2"};
+  essai::preparerDossier(lancement, dossier.chemin());
+  essai::Execution execution(lancement, dossier.chemin());
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
+  const auto attendLaPlace = [&execution] {
+    return execution.appelEnCours() == SYS_ppoll && execution.argumentDeLAppel(2) == "0x0";
+  };
+  while (!attendLaPlace() && std::chrono::steady_clock::now() < limite) ::usleep(1000);
+  ASSERT_TRUE(attendLaPlace()) << "le programme n'attend pas de pouvoir écrire";
+  const std::size_t pris = execution.remplirLaSortie();
+  ASSERT_GT(pris, 0u);
+  execution.signaler(SIGTERM);
+  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  const Resultat r = execution.recolter();
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  // Le tube ne tient que ce que l'autre y a mis : l'invite n'a pas trouvé de place.
+  EXPECT_EQ(premierEcart(r.sortie, std::string(pris, '#')), "");
+  EXPECT_EQ(r.erreur, "");
   essai::verifierDonnee(kDonnees, r);
 }
 

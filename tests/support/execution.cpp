@@ -473,12 +473,44 @@ void Execution::limiter(std::chrono::seconds secondes) {
   limite_ = std::min(limite_, std::chrono::steady_clock::now() + secondes);
 }
 
-long Execution::appelEnCours() const {
+namespace {
+
+// Les mots de /proc/<pid>/syscall : le numéro de l'appel, puis ses arguments.
+// Rien quand le programme tourne (« running ») ou ne se lit pas.
+std::vector<std::string> motsDeLAppel(pid_t pid) {
   const std::string texte =
-      lireFichier("/proc/" + std::to_string(leProgramme(lancement_, pid_)) + "/syscall")
-          .value_or("");
-  if (texte.empty() || std::isdigit(static_cast<unsigned char>(texte[0])) == 0) return -1;
-  return std::stol(texte);
+      lireFichier("/proc/" + std::to_string(pid) + "/syscall").value_or("");
+  if (texte.empty() || std::isdigit(static_cast<unsigned char>(texte[0])) == 0) return {};
+  std::vector<std::string> mots;
+  ajouterMots(mots, texte);
+  return mots;
+}
+
+}  // namespace
+
+long Execution::appelEnCours() const {
+  const std::vector<std::string> mots = motsDeLAppel(leProgramme(lancement_, pid_));
+  return mots.empty() ? -1 : std::stol(mots[0]);
+}
+
+std::string Execution::argumentDeLAppel(int rang) const {
+  const std::vector<std::string> mots = motsDeLAppel(leProgramme(lancement_, pid_));
+  const auto place = static_cast<std::size_t>(rang) + 1;
+  return place < mots.size() ? mots[place] : "";
+}
+
+std::size_t Execution::remplirLaSortie() {
+  // Des pages entières dans un tube où le programme n'a rien laissé : chacune
+  // prend une place libre, et la dernière le remplit sans faire attendre.
+  const std::string page(4096, '#');
+  std::size_t ecrits = 0;
+  pollfd place{sortieGardee_, POLLOUT, 0};
+  while (sortieGardee_ >= 0 && ::poll(&place, 1, 0) > 0 && (place.revents & POLLOUT) != 0) {
+    const ssize_t n = ::write(sortieGardee_, page.data(), page.size());
+    if (n <= 0) break;
+    ecrits += static_cast<std::size_t>(n);
+  }
+  return ecrits;
 }
 
 void Execution::ajouterEntree(const std::string& texte) { lancement_.entree += texte; }

@@ -194,11 +194,18 @@ class Execution {
   // L'appel système où le programme attend (numéro de /proc/<pid>/syscall) ;
   // -1 s'il tourne ou ne se lit pas.
   long appelEnCours() const;
+  // Son argument `rang` (0 : le premier), tel que /proc/<pid>/syscall l'écrit
+  // (« 0x0 ») ; vide s'il tourne ou ne se lit pas.
+  std::string argumentDeLAppel(int rang) const;
   // Les octets reçus jusqu'ici de la sortie (ou de l'erreur) standard : la
   // place d'où une attente suivante cherche ce qui vient après.
   std::size_t vus(bool surErreur = false) const {
     return (surErreur ? resultat_.erreur : resultat_.sortie).size();
   }
+  // Avec Lancement::sortieJamaisLue : un autre écrit dans le tube de la sortie
+  // jusqu'à ce qu'il soit plein, par morceaux d'une page. Rend les octets
+  // écrits, que Resultat::sortie rendra avec ceux du programme.
+  std::size_t remplirLaSortie();
   // Tape encore `texte`, après ce qui est déjà parti (avant fermerEntree) ;
   // il part pendant l'attente suivante.
   void ajouterEntree(const std::string& texte);
