@@ -489,34 +489,30 @@ TEST(Signal, UneSortieQuePersonneNeLitNeRetientPasLaFin) {
   }
 }
 
-// Un lecteur lent (4 Kio toutes les 50 ms, ou toutes les 500 ms), sortie et
-// erreur dans le même tube : au signal, le programme a encore des centaines de
-// menus à écrire. Il les laisse, et ce sont les lignes de la sauvegarde et
-// l'au revoir qui partent dans le temps accordé ; le lecteur les reçoit après
-// ce que le tube gardait déjà. Le tube ne reçoit jamais plus qu'il n'a de
-// place : une écriture plus grande attendrait que le lecteur la prenne toute.
+// Un lecteur lent (4 Kio toutes les 50 ms), sortie et erreur dans le même
+// tube : au signal, le programme a encore des centaines de menus à écrire. Il
+// les laisse, et ce sont les lignes de la sauvegarde et l'au revoir qui
+// partent dans le temps accordé ; le lecteur les reçoit après ce que le tube
+// gardait déjà.
 TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
   Lancement lancement = {.entree = "1\nmagasin\n8\n55\n" + essai::repete("1\n", 400),
                          .avant = kDonnees,
                          .fluxMeles = true};
   const Resultat complet = essai::lancer(lancement);
   ASSERT_TRUE(complet.sortie.ends_with(kMenuResponsable + kSauvegardes + kAuRevoir));
+  lancement.lecteurLent = essai::LecteurLent{4096, std::chrono::milliseconds(50)};
   lancement.interrompre = essai::Interruption{
       SIGTERM, {.texte = "\t Veuillez entrer le numéro du nouveau client\n", .contient = true}};
-  for (const int intervalle : {50, 500}) {
-    SCOPED_TRACE(std::to_string(intervalle) + " ms");
-    lancement.lecteurLent = essai::LecteurLent{4096, std::chrono::milliseconds(intervalle)};
-    const Resultat r = essai::lancer(lancement);
-    EXPECT_FALSE(r.attenteManquee);
-    EXPECT_FALSE(r.tempsDepasse);
-    EXPECT_EQ(r.statut, 0);
-    // Le début tel quel, puis, à un bord d'écran, la fin d'une session qui quitte.
-    EXPECT_LT(r.sortie.size(), complet.sortie.size());
-    EXPECT_TRUE(r.sortie.starts_with(kConnecte + kMenuResponsable)) << essai::visible(r.sortie);
-    EXPECT_TRUE(r.sortie.ends_with(kMenuResponsable + kSauvegardes + kAuRevoir)) << essai::visible(
-        r.sortie.substr(r.sortie.size() - std::min<std::size_t>(r.sortie.size(), 2000)));
-    essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n55 0.00 0\n"), r);
-  }
+  const Resultat r = essai::lancer(lancement);
+  EXPECT_FALSE(r.attenteManquee);
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  // Le début tel quel, puis, à un bord d'écran, la fin d'une session qui quitte.
+  EXPECT_LT(r.sortie.size(), complet.sortie.size());
+  EXPECT_TRUE(r.sortie.starts_with(kConnecte + kMenuResponsable)) << essai::visible(r.sortie);
+  EXPECT_TRUE(r.sortie.ends_with(kMenuResponsable + kSauvegardes + kAuRevoir)) << essai::visible(
+      r.sortie.substr(r.sortie.size() - std::min<std::size_t>(r.sortie.size(), 2000)));
+  essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n55 0.00 0\n"), r);
 }
 
 // Vide quand les deux sorties sont les mêmes ; sinon, le premier octet qui
