@@ -354,8 +354,8 @@ const std::vector<Cas> kSignaux = {
     // qu'après l'échec.
     {.nom = "sortie_dans_un_fichier_plein_en_pleine_session",
      .avant = kDonnees,
-     .entree = "1\nmagasin\n" + essai::repete("1\n", 100) + std::string(1 << 16, '\n') +
-               "8\n4\n12\n",
+     .entree =
+         "1\nmagasin\n" + essai::repete("1\n", 100) + std::string(1 << 16, '\n') + "8\n4\n12\n",
      .sortie = (kConnecte + kMenuResponsable + "\t Liste des articles\n").substr(0, 1024),
      .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
      .lancement = {.fichierSortie = "sortie", .limiteFichier = 1024}},
@@ -519,7 +519,8 @@ TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
 // diffère et ce qui l'entoure : des sorties de plusieurs mégaoctets ne se
 // montrent pas en entier.
 std::string premierEcart(const std::string& obtenue, const std::string& attendue) {
-  const auto [ici, la] = std::mismatch(obtenue.begin(), obtenue.end(), attendue.begin(), attendue.end());
+  const auto [ici, la] =
+      std::mismatch(obtenue.begin(), obtenue.end(), attendue.begin(), attendue.end());
   if (ici == obtenue.end() && la == attendue.end()) return "";
   const auto place = static_cast<std::size_t>(ici - obtenue.begin());
   const std::size_t debut = place - std::min<std::size_t>(place, 200);
@@ -569,8 +570,8 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
   // tiendrait des centaines de mégaoctets.
   ASSERT_LT(lues, kReponses) << "le signal n'est pris qu'à la fin de l'entrée";
   // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
-  const Resultat coupee = essai::lancer(
-      {.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
+  const Resultat coupee =
+      essai::lancer({.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
   EXPECT_EQ(premierEcart(r.sortie, coupee.sortie), "");
   EXPECT_EQ(r.erreur, coupee.erreur);
   essai::verifierDonnee(coupee.apres, r);
@@ -586,9 +587,10 @@ TEST(Signal, UneEcritureInterrompueAvantToutOctetSeRefait) {
   const Resultat fin = essai::lancer({.avant = kDonnees});
   const essai::DossierTemporaire dossier;
   const Lancement lancement = {.avant = kDonnees,
-                               .strace = "-e trace=ppoll,write "
-                                         "-e inject=ppoll:delay_exit=1000000:when=1 "
-                                         "-e inject=write:error=EINTR:when=1"};
+                               .strace =
+                                   "-e trace=ppoll,write "
+                                   "-e inject=ppoll:delay_exit=1000000:when=1 "
+                                   "-e inject=write:error=EINTR:when=1"};
   essai::preparerDossier(lancement, dossier.chemin());
   essai::Execution execution(lancement, dossier.chemin());
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
@@ -843,7 +845,8 @@ class PanneInjectee {
     std::string injections;
     for (const Panne& panne : pannes) {
       appels += (appels.empty() ? "" : ",") + panne.appels;
-      if (!panne.injection.empty()) injections += " -e inject=" + panne.appels + ":" + panne.injection;
+      if (!panne.injection.empty())
+        injections += " -e inject=" + panne.appels + ":" + panne.injection;
     }
     const std::string lanceur = "strace -f -qq " + reglages + " -e trace=" + appels + injections;
     ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);

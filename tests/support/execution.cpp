@@ -79,8 +79,7 @@ void ajouterMots(std::vector<std::string>& mots, const std::string& texte) {
   }
   reglerSignaux(lancement);
   // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
-  if (limite && lancement.strace.empty() &&
-      std::getenv("MAGASIN_LANCEUR") != nullptr) {
+  if (limite && lancement.strace.empty() && std::getenv("MAGASIN_LANCEUR") != nullptr) {
     (void)::signal(SIGXFSZ, SIG_IGN);
   }
   executer(lancement, chemin);
@@ -478,8 +477,7 @@ namespace {
 // Les mots de /proc/<pid>/syscall : le numéro de l'appel, puis ses arguments.
 // Rien quand le programme tourne (« running ») ou ne se lit pas.
 std::vector<std::string> motsDeLAppel(pid_t pid) {
-  const std::string texte =
-      lireFichier("/proc/" + std::to_string(pid) + "/syscall").value_or("");
+  const std::string texte = lireFichier("/proc/" + std::to_string(pid) + "/syscall").value_or("");
   if (texte.empty() || std::isdigit(static_cast<unsigned char>(texte[0])) == 0) return {};
   std::vector<std::string> mots;
   ajouterMots(mots, texte);

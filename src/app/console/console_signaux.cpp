@@ -79,7 +79,7 @@ void intercepterUn(int numero, sigset_t& bloques) {
   // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
   if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
   action.sa_sigaction = noterSignalDeFin;
-  sigfillset(&action.sa_mask);   // un seul gestionnaire à la fois : une seule limite
+  sigfillset(&action.sa_mask);  // un seul gestionnaire à la fois : une seule limite
   // Sans SA_RESTART : une écriture bloquée doit s'interrompre, pas reprendre.
   action.sa_flags = SA_SIGINFO;
   if (::sigaction(numero, &action, nullptr) != 0) return;
