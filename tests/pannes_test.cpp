@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -267,6 +268,8 @@ void verifierCommeLaFin(const std::string& entree, const std::string& affiche, i
   SCOPED_TRACE(quoi);
   const Resultat r = essai::lancer(
       {.entree = entree, .avant = kDonnees, .interrompre = essai::Interruption{numero, {affiche}}});
+  // Un programme figé l'est à chaque signal : l'appelant s'arrête au premier.
+  ASSERT_FALSE(r.tempsDepasse) << quoi << " : le programme ne finit pas";
   EXPECT_FALSE(r.attenteManquee) << quoi << " : " << essai::visible(r.sortie);
   EXPECT_EQ(r.signal, 0) << quoi;
   EXPECT_EQ(r.statut, 0) << quoi;
@@ -302,6 +305,7 @@ TEST(Signal, FinitLaSessionCommeLaFinDeLEntree) {
     for (const int numero : {SIGHUP, SIGINT, SIGTERM}) {
       verifierCommeLaFin(entree, affiche, numero, fin,
                          std::string(attente) + ", signal " + std::to_string(numero));
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -322,6 +326,15 @@ const std::vector<Cas> kSignaux = {
                kMenuResponsable + kSauvegardes + kAuRevoir,
      .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
      .lancement = {.interrompre = essai::Interruption{SIGTERM, {kAuMenuApresAjoutDu4}}}},
+    // Bloqué au lancement (le sigprocmask d'un parent, puis exec), il arrive
+    // quand même aux attentes.
+    {.nom = "sigterm_bloque_au_lancement_est_pris_au_menu_du_responsable",
+     .avant = kDonnees,
+     .entree = "1\nmagasin\n8\n4\n",
+     .sortie = kAuMenuApresAjoutDu4 + kSauvegardes + kAuRevoir,
+     .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
+     .lancement = {.interrompre = essai::Interruption{SIGTERM, {kAuMenuApresAjoutDu4}},
+                   .bloques = {SIGTERM}}},
     // Le lecteur de la sortie est parti (| head -c 100) : la visite est
     // enregistrée quand même, et le programme finit normalement. Les menus
     // redemandés (0) font bien plus qu'un tube n'en garde : le programme écrit
@@ -333,6 +346,19 @@ const std::vector<Cas> kSignaux = {
      .sortie = kMiseEnPlace.substr(0, 100),
      .apres = kRegistreCredite,
      .lancement = {.fermerSortieApres = 100}},
+    // La sortie va dans un fichier limité à 1 Kio (ulimit -f 1) : dès que le
+    // tampon plein des listes y part, l'écriture échoue et le noyau envoie
+    // SIGXFSZ au programme. Ce n'est qu'un échec d'écriture : la session lit la
+    // suite et enregistre le client 4 ajouté tout au bout. Les lignes vides,
+    // sautées sans rien écrire, passent un bloc de lecture : la suite n'est lue
+    // qu'après l'échec.
+    {.nom = "sortie_dans_un_fichier_plein_en_pleine_session",
+     .avant = kDonnees,
+     .entree =
+         "1\nmagasin\n" + essai::repete("1\n", 100) + std::string(1 << 16, '\n') + "8\n4\n12\n",
+     .sortie = (kConnecte + kMenuResponsable + "\t Liste des articles\n").substr(0, 1024),
+     .apres = avecRegistre("1 12.40 0\n2 0.00 1\n4 0.00 0\n"),
+     .lancement = {.fichierSortie = "sortie", .limiteFichier = 1024}},
 };
 
 TABLE_DANS_LA_SUITE(Signaux, Pannes, kSignaux);
@@ -358,6 +384,7 @@ TEST(Signal, ToutSignalQuiTueraitFinitLaSessionCommeLaFinDeLEntree) {
     for (const int numero : signaux) {
       verifierCommeLaFin(entree, affiche, numero, fin,
                          std::string(entree) + ", " + ::strsignal(numero));
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -404,6 +431,7 @@ TEST(Signal, IgnoreAuLancementIlResteIgnore) {
     const std::string quoi = ::strsignal(numero);
     ASSERT_TRUE(execution.attendre({kAuMenuApresAjoutDu4})) << quoi;
     execution.signaler(numero);
+    execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
     execution.ajouterEntree("1\n");
     EXPECT_TRUE(execution.attendre({auMenuApresLaListe})) << quoi;
     execution.fermerEntree();
@@ -487,6 +515,21 @@ TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
   essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n55 0.00 0\n"), r);
 }
 
+// Vide quand les deux sorties sont les mêmes ; sinon, le premier octet qui
+// diffère et ce qui l'entoure : des sorties de plusieurs mégaoctets ne se
+// montrent pas en entier.
+std::string premierEcart(const std::string& obtenue, const std::string& attendue) {
+  const auto [ici, la] =
+      std::mismatch(obtenue.begin(), obtenue.end(), attendue.begin(), attendue.end());
+  if (ici == obtenue.end() && la == attendue.end()) return "";
+  const auto place = static_cast<std::size_t>(ici - obtenue.begin());
+  const std::size_t debut = place - std::min<std::size_t>(place, 200);
+  return "octet " + std::to_string(place) + " (" + std::to_string(obtenue.size()) + " octets, " +
+         std::to_string(attendue.size()) + " attendus) : « " +
+         essai::visible(obtenue.substr(debut, 400)) + " » au lieu de « " +
+         essai::visible(attendue.substr(debut, 400)) + " »";
+}
+
 // L'entrée et la sortie sont des fichiers ordinaires : aucune lecture ni
 // écriture n'attend jamais. Un signal de fin est pris à la lecture suivante de
 // l'entrée, pas à sa fin : la réponse commencée va au bout, puis la session
@@ -523,13 +566,77 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
     ++lues;
   }
   EXPECT_GT(lues, 0);
-  EXPECT_LT(lues, kReponses);
+  // Pris à la fin de l'entrée seulement, la session comparée ci-dessous
+  // tiendrait des centaines de mégaoctets.
+  ASSERT_LT(lues, kReponses) << "le signal n'est pris qu'à la fin de l'entrée";
   // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
   const Resultat coupee =
       essai::lancer({.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
-  EXPECT_EQ(r.sortie, coupee.sortie);
+  EXPECT_EQ(premierEcart(r.sortie, coupee.sortie), "");
   EXPECT_EQ(r.erreur, coupee.erreur);
   essai::verifierDonnee(coupee.apres, r);
+  essai::verifierDonnee(kDonnees, r);
+}
+
+// Une écriture interrompue avant d'avoir rien écrit, le signal de fin déjà
+// pris, se refait dans la seconde qui reste : l'invite du choix de
+// l'interface arrive entière, puis la session finit comme la fin de l'entrée
+// au même point. strace retient 1 s la première attente de l'entrée, le temps
+// que le signal arrive, et rend EINTR à la première écriture.
+TEST(Signal, UneEcritureInterrompueAvantToutOctetSeRefait) {
+  const Resultat fin = essai::lancer({.avant = kDonnees});
+  const essai::DossierTemporaire dossier;
+  const Lancement lancement = {.avant = kDonnees,
+                               .strace =
+                                   "-e trace=ppoll,write "
+                                   "-e inject=ppoll:delay_exit=1000000:when=1 "
+                                   "-e inject=write:error=EINTR:when=1"};
+  essai::preparerDossier(lancement, dossier.chemin());
+  essai::Execution execution(lancement, dossier.chemin());
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
+  while (execution.appelEnCours() != SYS_ppoll && std::chrono::steady_clock::now() < limite) {
+    ::usleep(1000);
+  }
+  ASSERT_EQ(execution.appelEnCours(), SYS_ppoll) << "le programme n'attend pas son entrée";
+  execution.signaler(SIGTERM);
+  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  const Resultat r = execution.recolter();
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(essai::visible(r.sortie), essai::visible(fin.sortie));
+  EXPECT_EQ(essai::visible(r.erreur), essai::visible(fin.erreur));
+  essai::verifierDonnee(fin.apres, r);
+}
+
+// Un autre a pris toute la place du tube entre l'attente et l'écriture : le
+// signal de fin arrive, l'écriture reste bloquée sans avoir rien écrit, et la
+// minuterie de la seconde accordée l'interrompt ; reprise par le noyau, elle
+// attendrait sans fin. strace retient 1 s l'attente de la place (la seconde
+// attente, sans délai), le temps de remplir le tube et d'envoyer le signal.
+TEST(Signal, UneEcritureBloqueeParUnAutreEstCoupeeALaFinDeLaSeconde) {
+  const essai::DossierTemporaire dossier;
+  const Lancement lancement = {
+      .avant = kDonnees,
+      .sortieJamaisLue = true,
+      .strace = "-e trace=ppoll -e inject=ppoll:delay_exit=1000000:when=2"};
+  essai::preparerDossier(lancement, dossier.chemin());
+  essai::Execution execution(lancement, dossier.chemin());
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
+  const auto attendLaPlace = [&execution] {
+    return execution.appelEnCours() == SYS_ppoll && execution.argumentDeLAppel(2) == "0x0";
+  };
+  while (!attendLaPlace() && std::chrono::steady_clock::now() < limite) ::usleep(1000);
+  ASSERT_TRUE(attendLaPlace()) << "le programme n'attend pas de pouvoir écrire";
+  const std::size_t pris = execution.remplirLaSortie();
+  ASSERT_GT(pris, 0u);
+  execution.signaler(SIGTERM);
+  execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  const Resultat r = execution.recolter();
+  EXPECT_FALSE(r.tempsDepasse);
+  EXPECT_EQ(r.statut, 0);
+  // Le tube ne tient que ce que l'autre y a mis : l'invite n'a pas trouvé de place.
+  EXPECT_EQ(premierEcart(r.sortie, std::string(pris, '#')), "");
+  EXPECT_EQ(r.erreur, "");
   essai::verifierDonnee(kDonnees, r);
 }
 

@@ -181,10 +181,10 @@ TEST(Terminal, UnRegistreChangeDAilleursEnCoursDeSessionNEstPasEcrase) {
   EXPECT_EQ(copies, std::vector<std::string>{"1 12.40 0\n5 0.00 0\n"});
 }
 
-// L'écho du terminal tel que le voulu, dans le temps permis : après fg, le
-// programme le coupe de nouveau dès qu'il reprend.
+// L'écho du terminal tel que le voulu, dans le temps permis après un signal :
+// après fg, le programme le coupe de nouveau dès qu'il reprend.
 ::testing::AssertionResult attendreEcho(const Terminal& terminal, bool voulu) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto limite = std::chrono::steady_clock::now() + essai::kPermisApresUnSignal;
   while (terminal.echo() != voulu) {
     if (std::chrono::steady_clock::now() > limite) {
       return ::testing::AssertionFailure() << "l'écho n'est pas " << (voulu ? "rendu" : "coupé");
@@ -277,6 +277,68 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
       EXPECT_EQ(terminal.attendreLaFin(), 0) << quoi;
     }
   }
+}
+
+// Ctrl-Z ignoré (trap '' TSTP) ou bloqué au lancement le reste, sous un vrai
+// shell : ni à la saisie masquée du mot de passe, ni au menu qui la suit, le
+// programme ne s'arrête ; il répond à ce qui est tapé ensuite.
+TEST(Terminal, CtrlZIgnoreOuBloqueAuLancementNArreteRien) {
+  const struct {
+    const char* quoi;
+    std::vector<int> bloques;
+    std::string commande;
+  } cas[] = {
+      {"ignoré", {}, "trap '' TSTP; " + essai::programme() + "\n"},
+      {"bloqué", {SIGTSTP}, essai::programme() + "\n"},
+  };
+  for (const auto& [quoi, bloques, commande] : cas) {
+    essai::Lancement lancement = kDonnees;
+    lancement.bloques = bloques;
+    Terminal terminal(lancement, Terminal::Branchement::terminal, Terminal::Lanceur::bash);
+    ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
+    ASSERT_TRUE(terminal.taper(commande)) << quoi;
+    ASSERT_TRUE(terminal.jusquAuMotDePasse()) << quoi;
+    const std::size_t debut = terminal.position();
+    // Ctrl-Z seul, le temps que le terminal en fasse le signal et que le
+    // programme le voie attendre : tapé avec la suite, il arriverait avec
+    // elle. Cette pause ne peut pas faire échouer à tort.
+    const auto ctrlZ = [&terminal] {
+      const auto fait = terminal.taper("\x1a");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return fait;
+    };
+    ASSERT_TRUE(ctrlZ()) << quoi;
+    ASSERT_TRUE(terminal.taper("magasin\n")) << quoi;
+    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez)) << quoi;
+    ASSERT_TRUE(ctrlZ()) << quoi;
+    ASSERT_TRUE(terminal.taper("1\n")) << quoi;
+    ASSERT_TRUE(terminal.attendre("\t Liste des articles\n", false)) << quoi;
+    ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez)) << quoi;
+    ASSERT_TRUE(terminal.taper("12\n")) << quoi;
+    ASSERT_TRUE(terminal.attendre("Au revoir !\n$ ")) << quoi;
+    const std::string ecran = terminal.ecranDepuis(debut);
+    EXPECT_EQ(ecran.find("Stopped"), std::string::npos) << quoi << " : " << essai::visible(ecran);
+    EXPECT_TRUE(terminal.echo()) << quoi;
+    ASSERT_TRUE(terminal.taper("exit\n")) << quoi;
+    EXPECT_EQ(terminal.attendreLaFin(), 0) << quoi;
+  }
+}
+
+// L'écho coupé avant le lancement (stty -echo) : la saisie masquée le rend tel
+// qu'elle l'a trouvé, coupé, au menu qui la suit comme après la fin.
+TEST(Terminal, UnEchoCoupeAvantLeLancementLeResteApresLeMotDePasse) {
+  Terminal terminal(kDonnees, Terminal::Branchement::terminal, Terminal::Lanceur::bash);
+  ASSERT_TRUE(terminal.attendre("$ "));
+  ASSERT_TRUE(terminal.taper("stty -echo; " + essai::programme() + "\n"));
+  ASSERT_TRUE(terminal.jusquAuMotDePasse());
+  ASSERT_TRUE(terminal.taper("magasin\n"));
+  ASSERT_TRUE(terminal.attendre(essai::kVousChoisissez));
+  EXPECT_FALSE(terminal.echo());
+  ASSERT_TRUE(terminal.taper("12\n"));
+  ASSERT_TRUE(terminal.attendre("Au revoir !\n$ "));
+  EXPECT_FALSE(terminal.echo());
+  ASSERT_TRUE(terminal.taper("exit\n"));
+  EXPECT_EQ(terminal.attendreLaFin(), 0);
 }
 
 // Arrêté par SIGSTOP, que rien n'intercepte, pendant la saisie masquée : le shell

@@ -71,14 +71,15 @@ void ajouterMots(std::vector<std::string>& mots, const std::string& texte) {
   ::dup2(lancement.fluxMeles ? sortie : erreur, STDERR_FILENO);
   if (!devenirUtilisateurOrdinaire(lancement)) renoncer("changement d'utilisateur");
   if (::chdir(dossier.c_str()) != 0) renoncer(("chdir " + dossier).c_str());
-  if (lancement.limiteFichierNulle) {
-    rlimit limite{0, 0};
-    ::setrlimit(RLIMIT_FSIZE, &limite);
+  const bool limite = lancement.limiteFichierNulle || lancement.limiteFichier.has_value();
+  if (limite) {
+    const rlim_t octets = lancement.limiteFichierNulle ? 0 : *lancement.limiteFichier;
+    rlimit taille{octets, octets};
+    ::setrlimit(RLIMIT_FSIZE, &taille);
   }
   reglerSignaux(lancement);
   // Valgrind écrit ses propres fichiers avant que le programme n'ignore SIGXFSZ.
-  if (lancement.limiteFichierNulle && lancement.strace.empty() &&
-      std::getenv("MAGASIN_LANCEUR") != nullptr) {
+  if (limite && lancement.strace.empty() && std::getenv("MAGASIN_LANCEUR") != nullptr) {
     (void)::signal(SIGXFSZ, SIG_IGN);
   }
   executer(lancement, chemin);
@@ -311,10 +312,13 @@ Execution::Execution(const Lancement& lancement, const std::string& dossier)
   Tube ecrite;  // seul son second bout sert : le fichier de la sortie
   fermer(ecrite.bouts[0]);
   fermer(ecrite.bouts[1]);
-  if (!lancement.fichierSortie.empty()) {
-    ecrite.bouts[1] =
-        ::open(lancement.fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (ecrite.bouts[1] < 0) echec("open " + lancement.fichierSortie);
+  std::string& fichierSortie = lancement_.fichierSortie;
+  if (!fichierSortie.empty() && !fichierSortie.starts_with('/')) {
+    fichierSortie = dossier + "/" + fichierSortie;
+  }
+  if (!fichierSortie.empty()) {
+    ecrite.bouts[1] = ::open(fichierSortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (ecrite.bouts[1] < 0) echec("open " + fichierSortie);
   }
   const int sortieDuProgramme = ecrite.bouts[1] >= 0 ? ecrite.bouts[1] : sortie.bouts[1];
   pid_ = ::fork();
@@ -341,10 +345,10 @@ Execution::~Execution() {
   }
 }
 
-void Execution::lire(int flux) {
+void Execution::lire(int flux, bool lentement) {
   char morceau[1 << 16];
   std::size_t taille = sizeof morceau;
-  if (flux == 0 && lancement_.lecteurLent) {
+  if (flux == 0 && lentement) {
     taille = std::min(taille, lancement_.lecteurLent->octets);
     prochaineLecture_ = std::chrono::steady_clock::now() + lancement_.lecteurLent->intervalle;
   }
@@ -416,8 +420,10 @@ bool Execution::avancer(const Attente* attente) {
       finVue_ = true;
       resultat_.secondesApresSignal = std::chrono::duration<double>(maintenant - signal_).count();
     }
-    // Le lecteur lent ne regarde la sortie qu'à son heure.
-    const bool aSonHeure = !lancement_.lecteurLent || maintenant >= prochaineLecture_;
+    // Le lecteur lent ne regarde la sortie qu'à son heure. Le programme fini,
+    // il prend le reste d'un coup : plus rien n'attend qu'il lise.
+    const bool lentement = lancement_.lecteurLent.has_value() && enCours();
+    const bool aSonHeure = !lentement || maintenant >= prochaineLecture_;
     pollfd attentes[3] = {{sortieGardee_ >= 0 || !aSonHeure ? -1 : sorties_[0], POLLIN, 0},
                           {sorties_[1], POLLIN, 0},
                           {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
@@ -430,7 +436,7 @@ bool Execution::avancer(const Attente* attente) {
       echec("poll");
     }
     for (int flux = 0; flux < 2; ++flux) {
-      if ((attentes[flux].revents & (POLLIN | POLLHUP | POLLERR)) != 0) lire(flux);
+      if ((attentes[flux].revents & (POLLIN | POLLHUP | POLLERR)) != 0) lire(flux, lentement);
     }
     if ((attentes[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) ecrire();
   }
@@ -466,12 +472,43 @@ void Execution::limiter(std::chrono::seconds secondes) {
   limite_ = std::min(limite_, std::chrono::steady_clock::now() + secondes);
 }
 
+namespace {
+
+// Les mots de /proc/<pid>/syscall : le numéro de l'appel, puis ses arguments.
+// Rien quand le programme tourne (« running ») ou ne se lit pas.
+std::vector<std::string> motsDeLAppel(pid_t pid) {
+  const std::string texte = lireFichier("/proc/" + std::to_string(pid) + "/syscall").value_or("");
+  if (texte.empty() || std::isdigit(static_cast<unsigned char>(texte[0])) == 0) return {};
+  std::vector<std::string> mots;
+  ajouterMots(mots, texte);
+  return mots;
+}
+
+}  // namespace
+
 long Execution::appelEnCours() const {
-  const std::string texte =
-      lireFichier("/proc/" + std::to_string(leProgramme(lancement_, pid_)) + "/syscall")
-          .value_or("");
-  if (texte.empty() || std::isdigit(static_cast<unsigned char>(texte[0])) == 0) return -1;
-  return std::stol(texte);
+  const std::vector<std::string> mots = motsDeLAppel(leProgramme(lancement_, pid_));
+  return mots.empty() ? -1 : std::stol(mots[0]);
+}
+
+std::string Execution::argumentDeLAppel(int rang) const {
+  const std::vector<std::string> mots = motsDeLAppel(leProgramme(lancement_, pid_));
+  const auto place = static_cast<std::size_t>(rang) + 1;
+  return place < mots.size() ? mots[place] : "";
+}
+
+std::size_t Execution::remplirLaSortie() {
+  // Des pages entières dans un tube où le programme n'a rien laissé : chacune
+  // prend une place libre, et la dernière le remplit sans faire attendre.
+  const std::string page(4096, '#');
+  std::size_t ecrits = 0;
+  pollfd place{sortieGardee_, POLLOUT, 0};
+  while (sortieGardee_ >= 0 && ::poll(&place, 1, 0) > 0 && (place.revents & POLLOUT) != 0) {
+    const ssize_t n = ::write(sortieGardee_, page.data(), page.size());
+    if (n <= 0) break;
+    ecrits += static_cast<std::size_t>(n);
+  }
+  return ecrits;
 }
 
 void Execution::ajouterEntree(const std::string& texte) { lancement_.entree += texte; }
@@ -542,8 +579,11 @@ Resultat lancer(const Lancement& lancement) {
     manquee = !execution.attendre(lancement.interrompre->quand);
     execution.signaler(lancement.interrompre->signal);
     execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
+  } else {
+    // Après un signal, l'entrée reste ouverte : la fin de l'entrée qui le
+    // suivrait finirait aussi la session, même s'il n'avait pas été pris.
+    execution.fermerEntree();
   }
-  execution.fermerEntree();
   Resultat resultat = execution.recolter();
   resultat.attenteManquee = manquee;
   return resultat;

@@ -4,6 +4,7 @@
 // d'avance, et rend tout ce qu'un utilisateur en voit : les deux flux, le
 // statut et le contenu de donnee/ après coup.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -43,7 +44,8 @@ struct Attente {
 };
 
 // Un signal envoyé dès que l'attente est remplie, l'entrée laissée ouverte :
-// le programme est alors arrêté sur sa lecture.
+// le programme est alors arrêté sur sa lecture. Elle le reste jusqu'à la fin :
+// seul le signal peut finir la session.
 //   .interrompre = essai::Interruption{SIGTERM, {kMenu}}
 struct Interruption {
   int signal;
@@ -65,7 +67,8 @@ struct Lancement {
   // passer par la mémoire de l'essai, qui compterait dans celle du programme).
   std::string fichierEntree;
   // Et la sortie standard va dans ce fichier ordinaire (Resultat::sortie le
-  // rend), qui ne fait jamais attendre.
+  // rend), qui ne fait jamais attendre. Un chemin relatif part du dossier de
+  // travail.
   std::string fichierSortie;
   Fichiers avant;
   std::vector<std::string> dossiersDansDonnee;  // des dossiers à la place de fichiers
@@ -76,6 +79,8 @@ struct Lancement {
   std::string dossier;
   bool fluxMeles = false;           // sortie et erreur dans un même fichier, dans l'ordre
   bool limiteFichierNulle = false;  // ulimit -f 0 : toute écriture d'un fichier échoue
+  // Sinon, la taille au-delà de laquelle l'écriture d'un fichier échoue, en octets.
+  std::optional<rlim_t> limiteFichier;
   // Quand les essais tournent en root : le programme tourne sous l'utilisateur
   // 65534 (groupe 65534, sans groupes supplémentaires), changé dans l'enfant
   // juste avant exec, pour que les droits des fichiers comptent. Le dossier de
@@ -189,11 +194,18 @@ class Execution {
   // L'appel système où le programme attend (numéro de /proc/<pid>/syscall) ;
   // -1 s'il tourne ou ne se lit pas.
   long appelEnCours() const;
+  // Son argument `rang` (0 : le premier), tel que /proc/<pid>/syscall l'écrit
+  // (« 0x0 ») ; vide s'il tourne ou ne se lit pas.
+  std::string argumentDeLAppel(int rang) const;
   // Les octets reçus jusqu'ici de la sortie (ou de l'erreur) standard : la
   // place d'où une attente suivante cherche ce qui vient après.
   std::size_t vus(bool surErreur = false) const {
     return (surErreur ? resultat_.erreur : resultat_.sortie).size();
   }
+  // Avec Lancement::sortieJamaisLue : un autre écrit dans le tube de la sortie
+  // jusqu'à ce qu'il soit plein, par morceaux d'une page. Rend les octets
+  // écrits, que Resultat::sortie rendra avec ceux du programme.
+  std::size_t remplirLaSortie();
   // Tape encore `texte`, après ce qui est déjà parti (avant fermerEntree) ;
   // il part pendant l'attente suivante.
   void ajouterEntree(const std::string& texte);
@@ -203,7 +215,7 @@ class Execution {
   Resultat recolter();
 
  private:
-  void lire(int flux);
+  void lire(int flux, bool lentement);
   void ecrire();
   bool remplie(const Attente& attente) const;
   bool avancer(const Attente* attente);

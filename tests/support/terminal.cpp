@@ -92,7 +92,7 @@ Terminal::Lecture Terminal::lire(std::chrono::milliseconds delai) {
 ::testing::AssertionResult Terminal::attendre(const std::string& texte, bool invite) {
   using std::chrono::steady_clock;
   const std::string cherche = commeAffiche(texte);
-  const auto limite = steady_clock::now() + permis_;
+  const auto limite = steady_clock::now() + permis();
   while (ecran_.find(cherche, vu_) == std::string::npos) {
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(limite - steady_clock::now());
@@ -124,6 +124,7 @@ Terminal::Lecture Terminal::lire(std::chrono::milliseconds delai) {
 }
 
 ::testing::AssertionResult Terminal::taper(const std::string& touches) {
+  if (touches.find_first_of("\x03\x1c\x1a") != std::string::npos) signale_ = true;
   const ssize_t ecrits = ::write(maitre_, touches.data(), touches.size());
   if (ecrits == static_cast<ssize_t>(touches.size())) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
@@ -142,15 +143,20 @@ bool Terminal::rendreEcho() const {
   return ::tcsetattr(maitre_, TCSANOW, &reglage) == 0;
 }
 
-void Terminal::signaler(int numero) const {
+void Terminal::signaler(int numero) {
+  signale_ = true;
   if (pid_ > 0) ::kill(leProgramme(lancement_, pid_), numero);
+}
+
+std::chrono::seconds Terminal::permis() const {
+  return signale_ ? std::min(permis_, kPermisApresUnSignal) : permis_;
 }
 
 ::testing::AssertionResult Terminal::attendreEcranPlein() {
   // Un autre bout du terminal : poll y dit si le programme pourrait écrire.
   const int esclave = ::open(::ptsname(maitre_), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (esclave < 0) return ::testing::AssertionFailure() << "le terminal ne s'ouvre pas";
-  const auto limite = std::chrono::steady_clock::now() + permis_;
+  const auto limite = std::chrono::steady_clock::now() + permis();
   pollfd place{esclave, POLLOUT, 0};
   while (::poll(&place, 1, 0) != 0 && std::chrono::steady_clock::now() < limite) {
     ::usleep(10'000);
@@ -188,11 +194,11 @@ std::string Terminal::sortieEcrite() const {
   return lireFichier(dossier_.chemin() + "/sortie").value_or("<absent>");
 }
 
-int Terminal::attendreLaFin() { return attendreLaFin(permis_); }
+int Terminal::attendreLaFin() { return attendreLaFin(permis()); }
 
 int Terminal::attendreLaFin(std::chrono::seconds delai) {
   using std::chrono::steady_clock;
-  const auto limite = steady_clock::now() + std::min(delai, permis_);
+  const auto limite = steady_clock::now() + std::min(delai, permis());
   while (steady_clock::now() < limite) {
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(limite - steady_clock::now());

@@ -17,6 +17,11 @@ namespace essai {
 // Le terminal change chaque "\n" écrit par le programme en "\r\n".
 std::string commeAffiche(const std::string& texte);
 
+// Après un signal, le programme finit, s'arrête ou reprend en une seconde ou
+// deux : une attente plus longue dirait qu'une faute le fige, et le cas échoue
+// peu après ce qu'il a vu en dernier plutôt qu'au bout du temps de l'essai.
+inline constexpr std::chrono::seconds kPermisApresUnSignal{5};
+
 class Terminal {
  public:
   // Du lancement servent `avant`, `dossiersDansDonnee`, `preparer`,
@@ -40,7 +45,8 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Attend que `texte` (tel que le terminal l'affiche) apparaisse après ce qui
-  // a déjà été vu, dans le temps permis ; échoue aussitôt si le programme a
+  // a déjà été vu, dans le temps permis (plus court après un signal, voir
+  // kPermisApresUnSignal) ; échoue aussitôt si le programme a
   // fermé le terminal sans l'écrire. Si c'est une invite, vérifie ensuite que
   // le programme attend : rien de plus ne sort dans un court délai (ce délai
   // ne peut pas faire échouer à tort : un programme qui attend n'écrit rien).
@@ -58,7 +64,9 @@ class Terminal {
   // Rend l'écho, comme un shell qui reprend le terminal d'une tâche arrêtée.
   bool rendreEcho() const;
 
-  void signaler(int numero) const;
+  // Un signal envoyé, ou une touche qui en fait un (Ctrl-C, Ctrl-\\, Ctrl-Z)
+  // tapée : chaque attente qui suit a au plus kPermisApresUnSignal.
+  void signaler(int numero);
 
   // Attend, sans rien lire, que le terminal ne prenne plus un octet : personne
   // ne lit l'écran (un terminal arrêté, un lecteur figé).
@@ -95,6 +103,9 @@ class Terminal {
   DossierTemporaire dossier_;
   Lancement lancement_;
   std::chrono::seconds permis_;
+  bool signale_ = false;
+  // Le temps permis d'une attente, réduit une fois un signal envoyé.
+  std::chrono::seconds permis() const;
   int maitre_ = -1;
   pid_t pid_ = -1;
   std::string ecran_;

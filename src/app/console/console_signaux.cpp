@@ -35,8 +35,9 @@ constexpr suseconds_t kRappelMicrosecondes = 10'000;
 extern "C" void noterSignalDeFin(int numero, siginfo_t* info, void* contexte);
 
 // Dans le gestionnaire : sigaction, clock_gettime et setitimer ne sont que des
-// appels système. SIGALRM reçoit ce gestionnaire, sans SA_RESTART, même s'il
-// était ignoré au lancement : la session finit déjà.
+// appels système. SIGALRM reçoit ce gestionnaire, sans SA_RESTART (le noyau
+// reprendrait sinon l'écriture bloquée, sans fin), même s'il était ignoré au
+// lancement : la session finit déjà.
 void armerLaMinuterie() {
   (void)::clock_gettime(CLOCK_MONOTONIC, &limite);
   limite.tv_sec += kSecondesApresSignal;
@@ -78,8 +79,9 @@ void intercepterUn(int numero, sigset_t& bloques) {
   // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
   if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
   action.sa_sigaction = noterSignalDeFin;
-  sigfillset(&action.sa_mask);   // un seul gestionnaire à la fois : une seule limite
-  action.sa_flags = SA_SIGINFO;  // sans SA_RESTART : l'attente doit s'interrompre
+  sigfillset(&action.sa_mask);  // un seul gestionnaire à la fois : une seule limite
+  // Sans SA_RESTART : une écriture bloquée doit s'interrompre, pas reprendre.
+  action.sa_flags = SA_SIGINFO;
   if (::sigaction(numero, &action, nullptr) != 0) return;
   sigaddset(&bloques, numero);
   sigdelset(&masqueDAttente, numero);

@@ -233,6 +233,8 @@ void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
           *genre == Genre::tube ? std::min<std::size_t>(octets.size(), PIPE_BUF) : octets.size();
       ecrits = signaux::ecrire(descripteur, octets.data(), morceau);
     }
+    // Interrompue avant d'avoir rien écrit, même par le signal de fin :
+    // l'écriture se refait, dans la seconde qui reste, et ne s'abandonne pas.
     if (ecrits < 0 && errno == EINTR) continue;
     // Une sortie qui refuse d'écrire n'a personne à qui se plaindre : on continue.
     if (ecrits < 0) return;
