@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2048,6 +2049,39 @@ TEST(Disque, LeDossierSynchroniseEstCeluiDuFichier) {
     };
     EXPECT_EQ(cheminsDesAppels(journal, "fsync"), attendus);
   }
+}
+
+// Dans un tube, pas plus de PIPE_BUF octets par écriture : le tube qui dit
+// avoir de la place les prend sans attendre, et une écriture ne reste jamais
+// bloquée à mi-chemin, ni ne se mêle à une autre qui partage le tube. Même
+// quand la session, tapée d'avance, a des centaines de Kio à écrire d'un coup.
+TEST(Sortie, UnTubeNeRecoitJamaisPlusDePipeBufDUneEcriture) {
+  const essai::DossierTemporaire dossier;
+  const std::string journal = dossier.chemin() + "/strace.log";
+  std::size_t octets = 0;
+  {
+    const PanneInjectee trace("write", "", "-o " + journal);
+    const Resultat resultat = essai::lancer(
+        {.entree = "1\nmagasin\n" + essai::repete("1\n", 200) + "12\n", .avant = kDonnees});
+    ASSERT_TRUE(resultat.sortie.ends_with(kSauvegardes + kAuRevoir));
+    octets = resultat.sortie.size();
+  }
+  ASSERT_GT(octets, std::size_t{16} * PIPE_BUF);
+  std::istringstream lignes(essai::lireFichier(journal).value_or(""));
+  const std::regex ecriture(R"(write\(1, .*, ([0-9]+)\)\s+=\s+(-?[0-9]+))");
+  std::size_t ecrits = 0;
+  std::size_t pleines = 0;
+  for (std::string ligne; std::getline(lignes, ligne);) {
+    std::smatch appel;
+    if (!std::regex_search(ligne, appel, ecriture)) continue;
+    const std::size_t demandes = std::stoul(appel[1].str());
+    EXPECT_LE(demandes, std::size_t{PIPE_BUF}) << ligne;
+    if (demandes == PIPE_BUF) ++pleines;
+    ecrits += static_cast<std::size_t>(std::max(0L, std::stol(appel[2].str())));
+  }
+  // Toute la sortie est passée par ces écritures, la plupart pleines.
+  EXPECT_EQ(ecrits, octets);
+  EXPECT_GE(pleines, 16u);
 }
 
 // Tuée pendant sa sauvegarde (au fsync du temporaire), la session laisse un
