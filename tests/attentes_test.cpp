@@ -354,30 +354,6 @@ TEST(Dialogue, UnPointDeSauvegardeReussiNAfficheRien) {
 
 // --- Sous strace ------------------------------------------------------------------
 
-// Le temps de sa vie, le programme est lancé sous strace avec ces options.
-class SousStrace {
- public:
-  explicit SousStrace(const std::string& options) {
-    ::setenv("MAGASIN_LANCEUR", ("strace -f -qq " + options).c_str(), 1);
-    // LeakSanitizer ne travaille pas sous ptrace.
-    if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) ancien_ = sanitizer;
-    ::setenv("ASAN_OPTIONS", (ancien_.value_or("") + ":detect_leaks=0").c_str(), 1);
-  }
-  ~SousStrace() {
-    ::unsetenv("MAGASIN_LANCEUR");
-    if (ancien_) {
-      ::setenv("ASAN_OPTIONS", ancien_->c_str(), 1);
-    } else {
-      ::unsetenv("ASAN_OPTIONS");
-    }
-  }
-  SousStrace(const SousStrace&) = delete;
-  SousStrace& operator=(const SousStrace&) = delete;
-
- private:
-  std::optional<std::string> ancien_;
-};
-
 // Un appel système tel que strace -y l'a vu.
 struct Appel {
   std::string nom;    // write, fsync, rename…
@@ -428,7 +404,7 @@ Trace tracer(const Session& session, const std::string& appels, const Fichiers& 
   essai::preparerDossier(lancement, dossier.chemin());
   Trace trace;
   {
-    const SousStrace strace("-y -o " + chemin + " -e trace=read," + appels);
+    const essai::SousStrace strace("-y -o " + chemin + " -e trace=read," + appels);
     essai::Execution execution(lancement, dossier.chemin());
     EXPECT_EQ(menerSurUnTube(execution, session), session.etapes.size());
     execution.fermerEntree();
@@ -507,8 +483,8 @@ int verifierUnPlantage(const Session& session, const Appel& appel, const std::ve
   essai::preparerDossier(lancement, dossier.chemin());
   essai::Resultat tue;
   {
-    const SousStrace strace("-o /dev/null -e trace=" + appel.nom + " -e inject=" + appel.nom +
-                            ":signal=KILL:when=" + std::to_string(appel.rang));
+    const essai::SousStrace strace("-o /dev/null -e trace=" + appel.nom + " -e inject=" +
+                                   appel.nom + ":signal=KILL:when=" + std::to_string(appel.rang));
     essai::Execution execution(lancement, dossier.chemin());
     EXPECT_EQ(menerSurUnTube(execution, session), static_cast<std::size_t>(appel.lectures)) << quoi;
     execution.fermerEntree();
@@ -636,8 +612,8 @@ TEST(PointDeSauvegarde, UnEchecSeDitUneFoisPuisChaqueAttenteReessaie) {
     const std::string trace = magasin.dossier.chemin() + "/trace";
     essai::Resultat fin;
     {
-      const SousStrace strace("-y -o " + trace +
-                              " -e trace=read,fsync -e inject=fsync:" + c.injection);
+      const essai::SousStrace strace("-y -o " + trace +
+                                     " -e trace=read,fsync -e inject=fsync:" + c.injection);
       essai::Execution execution({.entree = "1\nmagasin\n"}, magasin.dossier.chemin());
       ASSERT_TRUE(execution.attendre({kMenu})) << c.quoi;
       ASSERT_TRUE(taperPuisAttendre(execution, c.changement, kMenu)) << c.quoi;
@@ -856,7 +832,7 @@ TEST(PointDeSauvegarde, UneAttenteOuRienNAChangeNeSynchroniseRien) {
 // session (tuée peut-être en chemin) ; le registre d'ailleurs est `dAilleurs`.
 essai::Resultat sessionEnConflit(const Magasin& magasin, const std::string& options,
                                  const std::string& dAilleurs) {
-  const SousStrace strace(options);
+  const essai::SousStrace strace(options);
   essai::Execution execution({.entree = "1\nmagasin\n"}, magasin.dossier.chemin());
   if (execution.attendre({kMenu}) && taperPuisAttendre(execution, "8\n4\n", kMenu)) {
     essai::ecrireFichier(magasin.donnee() + "/client.txt", dAilleurs);

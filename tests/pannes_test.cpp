@@ -710,18 +710,19 @@ TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
 
 // --- Liens symboliques, propriétaire, droits ------------------------------------
 
+// donnee/client.txt devient un lien vers ../ailleurs/registre.txt, que l'essai
+// pose, ou non, à côté de donnee/.
+void lierLeRegistreAilleurs(const std::string& donnee) {
+  EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
+}
+
 TEST(Lien, LaSauvegardeRemplaceLaCibleEtGardeLeLien) {
   const essai::DossierTemporaire dossier;
   const std::string& racine = dossier.chemin();
   ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
   essai::ecrireFichier(racine + "/ailleurs/registre.txt", kDonnees.at("client.txt"));
-  essai::preparerDossier(
-      {.avant = sans({"client.txt"}),
-       .preparer =
-           [](const std::string& donnee) {
-             EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
-           }},
-      racine);
+  essai::preparerDossier({.avant = sans({"client.txt"}), .preparer = lierLeRegistreAilleurs},
+                         racine);
   const Resultat resultat =
       essai::lancer({.entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n0\n",
                      .dossier = racine});
@@ -833,44 +834,27 @@ class PanneInjectee {
 
   PanneInjectee(const std::string& appel, const std::string& injection,
                 const std::string& reglages = "-o /dev/null")
-      : PanneInjectee({{appel, injection}}, reglages, 0) {}
+      : strace_(options({{appel, injection}}, reglages)) {}
   // Plusieurs pannes à la fois. `journal` reçoit la trace des appels en panne ;
   // strace y écrit chaque appel dès son entrée, avant un délai injecté : un
   // essai y voit que le programme est arrêté dans cet appel.
   PanneInjectee(const std::vector<Panne>& pannes, const std::string& journal)
-      : PanneInjectee(pannes, "-o " + journal, 0) {}
+      : strace_(options(pannes, "-o " + journal)) {}
 
  private:
-  PanneInjectee(const std::vector<Panne>& pannes, const std::string& reglages, int /*reglee*/) {
+  static std::string options(const std::vector<Panne>& pannes, const std::string& reglages) {
     std::string appels;
     std::string injections;
     for (const Panne& panne : pannes) {
       appels += (appels.empty() ? "" : ",") + panne.appels;
-      if (!panne.injection.empty())
+      if (!panne.injection.empty()) {
         injections += " -e inject=" + panne.appels + ":" + panne.injection;
+      }
     }
-    const std::string lanceur = "strace -f -qq " + reglages + " -e trace=" + appels + injections;
-    ::setenv("MAGASIN_LANCEUR", lanceur.c_str(), 1);
-    // LeakSanitizer ne travaille pas sous ptrace.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    if (options != nullptr) ancien_ = options;
-    ::setenv("ASAN_OPTIONS", (ancien_.value_or("") + ":detect_leaks=0").c_str(), 1);
+    return reglages + " -e trace=" + appels + injections;
   }
 
- public:
-  ~PanneInjectee() {
-    ::unsetenv("MAGASIN_LANCEUR");
-    if (ancien_) {
-      ::setenv("ASAN_OPTIONS", ancien_->c_str(), 1);
-    } else {
-      ::unsetenv("ASAN_OPTIONS");
-    }
-  }
-  PanneInjectee(const PanneInjectee&) = delete;
-  PanneInjectee& operator=(const PanneInjectee&) = delete;
-
- private:
-  std::optional<std::string> ancien_;
+  essai::SousStrace strace_;
 };
 
 // Attend que `journal`, celui d'une PanneInjectee, montre `texte` : le
@@ -1410,13 +1394,8 @@ TEST(ChangeDAilleurs, UnFichierQuiNePeutEtreReluCompteCommeChange) {
 TEST(ChangeDAilleurs, UnFichierAbsentJusquALaSauvegardePuisPoseDAilleursEstUnChangement) {
   const essai::DossierTemporaire dossier;
   const std::string& racine = dossier.chemin();
-  essai::preparerDossier(
-      {.avant = sans({"client.txt"}),
-       .preparer =
-           [](const std::string& donnee) {
-             EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
-           }},
-      racine);
+  essai::preparerDossier({.avant = sans({"client.txt"}), .preparer = lierLeRegistreAilleurs},
+                         racine);
   essai::Execution session({.entree = kAjoutDuClient4}, racine);
   ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
   ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
@@ -2024,16 +2003,12 @@ TEST(Disque, LeDossierSynchroniseEstCeluiDuFichier) {
     const std::string journal = racine + "/strace.log";
     ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
     essai::ecrireFichier(racine + "/ailleurs/registre.txt", kDonnees.at("client.txt"));
-    essai::preparerDossier(
-        {.avant = parUnLien ? sans({"client.txt"}) : kDonnees,
-         .preparer =
-             [&](const std::string& donnee) {
-               if (parUnLien) {
-                 EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()),
-                           0);
-               }
-             }},
-        racine);
+    essai::preparerDossier({.avant = parUnLien ? sans({"client.txt"}) : kDonnees,
+                            .preparer =
+                                [&](const std::string& donnee) {
+                                  if (parUnLien) lierLeRegistreAilleurs(donnee);
+                                }},
+                           racine);
     {
       const PanneInjectee panne("fsync", "", "-y -o " + journal);
       const Resultat resultat = essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = racine});
@@ -2165,7 +2140,7 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
       {.avant = sans({"client.txt"}),
        .preparer =
            [](const std::string& donnee) {
-             EXPECT_EQ(::symlink("../ailleurs/registre.txt", (donnee + "/client.txt").c_str()), 0);
+             lierLeRegistreAilleurs(donnee);
              // Ni un lien, ni un tube au nom d'un temporaire.
              EXPECT_EQ(::symlink("articles.txt",
                                  (donnee + "/.articles.txt.sauvegarde-magasin-Lien00").c_str()),

@@ -612,4 +612,19 @@ std::string visible(const std::string& octets) {
   return texte;
 }
 
+SousStrace::SousStrace(const std::string& options) {
+  ::setenv("MAGASIN_LANCEUR", ("strace -f -qq " + options).c_str(), 1);
+  if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) ancien_ = sanitizer;
+  ::setenv("ASAN_OPTIONS", (ancien_.value_or("") + ":detect_leaks=0").c_str(), 1);
+}
+
+SousStrace::~SousStrace() {
+  ::unsetenv("MAGASIN_LANCEUR");
+  if (ancien_) {
+    ::setenv("ASAN_OPTIONS", ancien_->c_str(), 1);
+  } else {
+    ::unsetenv("ASAN_OPTIONS");
+  }
+}
+
 }  // namespace essai

@@ -269,4 +269,18 @@ struct Contenu {
 };
 Contenu lireDossier(const std::string& dossier);
 
+// Le temps de sa vie, chaque programme lancé l'est sous strace, avec ces
+// options (« -o journal -e trace=… -e inject=… ») ; LeakSanitizer, qui ne
+// travaille pas sous ptrace, est coupé de même.
+class SousStrace {
+ public:
+  explicit SousStrace(const std::string& options);
+  ~SousStrace();
+  SousStrace(const SousStrace&) = delete;
+  SousStrace& operator=(const SousStrace&) = delete;
+
+ private:
+  std::optional<std::string> ancien_;
+};
+
 }  // namespace essai

@@ -168,22 +168,7 @@ std::chrono::seconds Terminal::permis() const {
 }
 
 int Terminal::attendreLaFinSansLire(std::chrono::seconds delai) {
-  const auto limite = std::chrono::steady_clock::now() + delai;
-  int etat = 0;
-  for (;;) {
-    const pid_t fini = ::waitpid(pid_, &etat, WNOHANG);
-    if (fini == pid_) break;
-    if (fini < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() >= limite) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-      return -1;
-    }
-    ::usleep(1000);
-  }
-  pid_ = -1;
-  return WIFEXITED(etat) ? WEXITSTATUS(etat) : -1;
+  return recueillir(std::chrono::steady_clock::now() + delai);
 }
 
 std::string Terminal::fichier(const std::string& nom) const {
@@ -204,12 +189,16 @@ int Terminal::attendreLaFin(std::chrono::seconds delai) {
         std::chrono::duration_cast<std::chrono::milliseconds>(limite - steady_clock::now());
     if (lire(reste) == Lecture::kFerme) break;
   }
+  return recueillir(limite);
+}
+
+int Terminal::recueillir(std::chrono::steady_clock::time_point limite) {
   int etat = 0;
   for (;;) {
     const pid_t fini = ::waitpid(pid_, &etat, WNOHANG);
     if (fini == pid_) break;
     if (fini < 0 && errno != EINTR) return -1;
-    if (steady_clock::now() >= limite) {
+    if (std::chrono::steady_clock::now() >= limite) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
       pid_ = -1;

@@ -99,6 +99,9 @@ class Terminal {
  private:
   enum class Lecture { kLu, kRien, kFerme };
   Lecture lire(std::chrono::milliseconds delai);
+  // Attend la fin du programme jusqu'à `limite`, puis le tue ; rend son code
+  // de sortie, ou -1, et note le signal qui l'a fini.
+  int recueillir(std::chrono::steady_clock::time_point limite);
 
   DossierTemporaire dossier_;
   Lancement lancement_;
