@@ -181,8 +181,9 @@ void quitter(Donnees& d) {
   if (enregistrements::estEnregistre(articles)) {
     console::ecrire("Sauvegarde des articles effectuée.\n");
   }
-  if (enregistrements::estEnregistre(clients))
+  if (enregistrements::estEnregistre(clients)) {
     console::ecrire("Sauvegarde des clients effectuée.\n");
+  }
   console::ecrire("Au revoir !\n");
 }
 
