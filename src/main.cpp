@@ -1,9 +1,9 @@
 // Point d'entrée : choix de l'interface, puis une seule interface par lancement.
 
 #include "app/console/console.hpp"
-#include "app/core_logic/chemins.hpp"
-#include "app/core_logic/fichier.hpp"
-#include "app/core_logic/verrou.hpp"
+#include "app/core_logic/messages.hpp"
+#include "app/stockage/chemins.hpp"
+#include "app/stockage/verrou.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
 
@@ -30,30 +30,34 @@ int choixInterface() {
   return choix;
 }
 
+// Sans le verrou, la session n'est pas ouverte : rien n'est lu ni écrit.
+// Sous lui, le ménage de ce qu'une sauvegarde interrompue a laissé, avant que
+// l'interface lise un fichier.
+bool ouvrirLaSession(stockage::Verrou& verrou) {
+  messages::verrouRefuse(verrou);
+  if (verrou.etat() != stockage::Verrou::Etat::tenu &&
+      verrou.etat() != stockage::Verrou::Etat::libre) {
+    return false;
+  }
+  messages::VersionsGardees gardees;
+  verrou.nettoyer(gardees);
+  return true;
+}
+
 }  // namespace
 
 int main() {
   console::finirSurSignal();
   try {
     const int choix = choixInterface();
-    // Gardé jusqu'à la fin du programme, avant que l'interface lise un fichier.
-    const verrou::Session session(DOSSIER_DONNEE, FICHIERS_DONNEE);
-    if (session.etat() == verrou::Etat::occupee) {
-      // Le dossier tenu : donnee/, ou celui de la cible d'un lien tel qu'il y mène.
-      console::ecrireErreur(
-          "\033[31mERREUR : Les données de %s sont utilisées par une autre session. "
-          "Réessayez quand elle sera terminée.\033[0m\n",
-          session.dossierEnCause());
-    } else if (session.etat() == verrou::Etat::impossible) {
-      // Sans verrou, deux sessions perdraient l'une les changements de l'autre.
-      console::ecrireErreur(
-          "\033[31mERREUR : Le dossier %s ne peut pas être verrouillé (%s) : la session n'est pas "
-          "ouverte.\033[0m\n",
-          session.dossierEnCause(), fichier::raison(session.erreur()));
-    } else if (choix == 1) {
-      if (affichageConnexion() == 0) global_resp();
-    } else {
-      global_client();
+    // Gardé jusqu'à la fin du programme.
+    stockage::Verrou verrou(DOSSIER_DONNEE, FICHIERS_DONNEE);
+    if (ouvrirLaSession(verrou)) {
+      if (choix == 1) {
+        if (affichageConnexion() == 0) global_resp();
+      } else {
+        global_client();
+      }
     }
   } catch (const console::FinDeSaisie&) {
     // Entrée finie au choix ou au mot de passe : rien n'est lancé ni écrit.

@@ -15,11 +15,10 @@
 #include <string>
 
 #include "app/core_logic/client.hpp"
-#include "app/core_logic/enregistrements.hpp"
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/messages.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/interface_resp.hpp"
+#include "app/stockage/enregistrements.hpp"
 #include "support/ecrans.hpp"
 #include "support/execution.hpp"
 #include "support/sortie_memoire.hpp"
@@ -90,16 +89,16 @@ class DansUnDossier : public testing::Test {
   }
 
   // Le verdict d'un chargement du fichier tel qu'il est, pour sauvegarder sans session.
-  static fichier::Chargement catalogueTelQuIlEst() {
+  static stockage::Suivi catalogueTelQuIlEst() {
     TableauArticles t{};
-    fichier::Chargement lu;
+    stockage::Suivi lu;
     const essai::SortieMemoire tue;
     (void)chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     return lu;
   }
-  static fichier::Chargement registreTelQuIlEst() {
+  static stockage::Suivi registreTelQuIlEst() {
     TableauClients t{};
-    fichier::Chargement lu;
+    stockage::Suivi lu;
     const essai::SortieMemoire tue;
     (void)charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu);
     return lu;
@@ -137,15 +136,15 @@ TEST(CompteurDeLignes, CompteSurSoixanteQuatreBitsEtDistingueLaFin) {
   };
   for (const auto& cas : table) {
     std::string texte = cas.texte;
-    std::FILE* flux = ::fmemopen(texte.data(), texte.size(), "r");
-    ASSERT_NE(flux, nullptr);
+    const int flux = essai::descripteurDe(texte);
+    ASSERT_GE(flux, 0);
     TableauClients t{};
-    const std::array<enregistrements::Colonne, 3> colonnes = {
+    const std::array<stockage::Colonne, 3> colonnes = {
         std::span<int>(t.num), std::span<float>(t.cagnotte), std::span<int>(t.etat)};
-    fichier::Source source(flux, cas.premiere);
-    const enregistrements::Lus lus =
-        enregistrements::lireEnregistrements(source, TAILLE_MAX, colonnes);
-    (void)std::fclose(flux);
+    stockage::Source source(flux, cas.premiere);
+    const stockage::Lus lus =
+        stockage::lireEnregistrements(source, TAILLE_MAX, colonnes);
+    (void)::close(flux);
     EXPECT_EQ(lus.jusquAuBout, cas.jusquAuBout) << cas.premiere;
     if (!cas.jusquAuBout) {
       EXPECT_EQ(lus.arret, cas.arret) << cas.premiere;
@@ -169,9 +168,9 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   t.volume[1] = -1;
   t.prix[1] = 0.125f;  // moitié exacte : arrondie au pair, comme printf
   essai::SortieMemoire ecrit;
-  fichier::Chargement neuf;
+  stockage::Suivi neuf;
   messages::finDeSession(
-      sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, neuf, enregistrements::Moment::fin));
+      messages::Table::catalogue, sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, neuf, stockage::Moment::fin));
   EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
             "\t 7\t  1.50\t 0.25\t 10.00\n\t -3\t  3.46\t -1.00\t 0.12\n");
@@ -181,7 +180,7 @@ TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
   for (const char* texte : {"\t 7\t  1.50\t 0.25\t 10.00\n\t 8\t  2.00\t 3.00\t 4.00\n",
                             "7 1.5 0.25 10 8 2 3 4", "7\n1.5\n0.25\n10\n8\n2\n3\n4\n"}) {
     TableauArticles t{};
-    fichier::Chargement lu;
+    stockage::Suivi lu;
     verifierChargement(kArticles, {texte, 2, ""}, [&] {
       return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
@@ -196,7 +195,7 @@ TEST_F(Catalogue, RelitCeQuIlEcritEtToutEspacement) {
 
 TEST_F(Catalogue, ChargementSArreteAuPremierEnregistrementMalForme) {
   TableauArticles t{};
-  fichier::Chargement lu;
+  stockage::Suivi lu;
   verifierChargement(
       kArticles, {"1 1 1 1\n2 2 abc 2\n3 3 3 3\n", 1, essai::arretDeLecture(kArticles, 2)},
       [&] { return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu); });
@@ -209,7 +208,7 @@ TEST_F(Catalogue, CapaciteCentLignes) {
   };
   for (const CasChargement& cas : table) {
     TableauArticles t{};
-    fichier::Chargement lu;
+    stockage::Suivi lu;
     verifierChargement(kArticles, cas, [&] {
       return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
@@ -225,7 +224,7 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
   };
   for (const CasChargement& cas : table) {
     TableauArticles t{};
-    fichier::Chargement lu;
+    stockage::Suivi lu;
     verifierChargement(kArticles, cas, [&] {
       return chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu);
     });
@@ -235,10 +234,10 @@ TEST_F(Catalogue, FichierVideOuAbsentOuDossier) {
 TEST_F(Catalogue, TroisDecimalesSeRelisentADeux) {
   poser("donnee/articles.txt", "5 1 1 3.456\n");
   TableauArticles t{};
-  fichier::Chargement lu;
+  stockage::Suivi lu;
   ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.456f);
-  (void)sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1, lu, enregistrements::Moment::fin);
+  (void)sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 1, lu, stockage::Moment::fin);
   ASSERT_EQ(chargementArticles(t.ref, t.poids, t.volume, t.prix, TAILLE_MAX, lu), 1);
   EXPECT_EQ(t.prix[0], 3.46f);
 }
@@ -248,8 +247,8 @@ TEST_F(Catalogue, SauvegardeVideEtDroitsConserves) {
   poser("donnee/articles.txt", "1 1 1 1\n");
   ::chmod("donnee/articles.txt", 0640);
   for (int nb : {0, -1}) {
-    fichier::Chargement lu = catalogueTelQuIlEst();
-    (void)sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb, lu, enregistrements::Moment::fin);
+    stockage::Suivi lu = catalogueTelQuIlEst();
+    (void)sauvegardArticles(t.ref, t.poids, t.volume, t.prix, nb, lu, stockage::Moment::fin);
     EXPECT_EQ(contenu("donnee/articles.txt"), "");
     EXPECT_EQ(droits("donnee/articles.txt"), 0640u);
   }
@@ -270,9 +269,9 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
     cas.poserObstacle();
     TableauArticles t{};
     essai::SortieMemoire ecrit;
-    fichier::Chargement neuf;
+    stockage::Suivi neuf;
     messages::finDeSession(
-        sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, enregistrements::Moment::fin));
+        messages::Table::catalogue, sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, stockage::Moment::fin));
     EXPECT_EQ(ecrit.erreur(),
               std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
         << cas.obstacle;
@@ -327,8 +326,8 @@ TEST_F(Registre, FichierEcritSelonSonFormatEtRelu) {
   t.num[1] = -4;
   t.cagnotte[1] = 3.456f;
   t.etat[1] = 7;
-  fichier::Chargement lu;
-  (void)sauvegarde_clients(t.num, t.cagnotte, t.etat, 2, lu, enregistrements::Moment::fin);
+  stockage::Suivi lu;
+  (void)sauvegarde_clients(t.num, t.cagnotte, t.etat, 2, lu, stockage::Moment::fin);
   EXPECT_EQ(contenu("donnee/client.txt"), "12 3.50 0\n-4 3.46 7\n");
   TableauClients relu{};
   EXPECT_EQ(charger_clients(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, lu), 2);
@@ -351,7 +350,7 @@ TEST_F(Registre, ChargementSelonLeContenu) {
   };
   for (const CasChargement& cas : table) {
     TableauClients t{};
-    fichier::Chargement lu;
+    stockage::Suivi lu;
     verifierChargement(kClients, cas,
                        [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu); });
   }
@@ -359,7 +358,7 @@ TEST_F(Registre, ChargementSelonLeContenu) {
 
 TEST_F(Registre, FichierAbsent) {
   TableauClients t{};
-  fichier::Chargement lu;
+  stockage::Suivi lu;
   verifierChargement(kClients, {"", -1, "fopen: No such file or directory\n", Pose::absent},
                      [&] { return charger_clients(t.num, t.cagnotte, t.etat, TAILLE_MAX, lu); });
 }
@@ -368,16 +367,16 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   TableauClients t{};
   poser("donnee/client.txt", "1 0 0\n");
   ::chmod("donnee/client.txt", 0604);
-  fichier::Chargement lu = registreTelQuIlEst();
-  (void)sauvegarde_clients(t.num, t.cagnotte, t.etat, -1, lu, enregistrements::Moment::fin);
+  stockage::Suivi lu = registreTelQuIlEst();
+  (void)sauvegarde_clients(t.num, t.cagnotte, t.etat, -1, lu, stockage::Moment::fin);
   EXPECT_EQ(contenu("donnee/client.txt"), "");
   EXPECT_EQ(droits("donnee/client.txt"), 0604u);
   ::unlink("donnee/client.txt");
   ::mkdir("donnee/client.txt", 0755);
   essai::SortieMemoire ecrit;
-  fichier::Chargement neuf;
+  stockage::Suivi neuf;
   messages::finDeSession(
-      sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, neuf, enregistrements::Moment::fin));
+      messages::Table::registre, sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, neuf, stockage::Moment::fin));
   EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
 }
 

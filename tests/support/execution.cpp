@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -227,6 +228,18 @@ std::optional<std::string> lireFichier(const std::string& chemin) {
   std::ostringstream contenu;
   contenu << flux.rdbuf();
   return contenu.str();
+}
+
+int descripteurDe(const std::string& contenu) {
+  const int descripteur = ::memfd_create("contenu", MFD_CLOEXEC);
+  if (descripteur < 0) return -1;
+  if (::write(descripteur, contenu.data(), contenu.size()) !=
+          static_cast<ssize_t>(contenu.size()) ||
+      ::lseek(descripteur, 0, SEEK_SET) != 0) {
+    (void)::close(descripteur);
+    return -1;
+  }
+  return descripteur;
 }
 
 Contenu lireDossier(const std::string& dossier) {

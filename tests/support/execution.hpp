@@ -261,6 +261,9 @@ class DossierTemporaire {
 
 void ecrireFichier(const std::string& chemin, const std::string& contenu);
 std::optional<std::string> lireFichier(const std::string& chemin);
+// Un descripteur ouvert en lecture au début d'un fichier anonyme qui tient
+// `contenu` (memfd), ou -1 : de quoi lire des octets comme d'un fichier.
+int descripteurDe(const std::string& contenu);
 // Ce que contient un dossier : ses fichiers ordinaires, et le reste à part
 // (les liens ne sont pas suivis).
 struct Contenu {

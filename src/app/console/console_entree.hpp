@@ -7,7 +7,7 @@
 #include <span>
 
 #include "app/console/console_sortie.hpp"
-#include "app/console/remplacement.hpp"
+#include "app/commun/remplacement.hpp"
 
 namespace console {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/console/remplacement.hpp"
+#include "app/commun/remplacement.hpp"
 
 namespace console {
 

@@ -8,9 +8,10 @@
 #include "app/commun/lignes.hpp"
 #include "app/commun/nombres.hpp"
 #include "app/console/console.hpp"
-#include "app/core_logic/enregistrements.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/core_logic/messages.hpp"
 #include "app/core_logic/panier.hpp"
+#include "app/stockage/chemins.hpp"
+#include "app/stockage/enregistrements.hpp"
 
 namespace {
 
@@ -23,21 +24,37 @@ int premierIndice(int valeur, std::span<const int> colonne, int n) {
   return -1;
 }
 
-int chargerRegistre(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite, fichier::Chargement& chargement,
-                    enregistrements::Messages messages) {
-  return enregistrements::chargerColonnes(FICHIER_CLIENTS, capacite, chargement,
-                                          {num, cagnotte, etat}, messages);
+// Le registre tel que le fichier le tient, sans rien en dire : `tailleMax`
+// borne ce qui est lu.
+stockage::Charge chargerRegistre(TableauClients& clients, stockage::Suivi& suivi,
+                                 std::uint64_t tailleMax) {
+  const stockage::Charge charge =
+      stockage::chargerColonnes(FICHIER_CLIENTS, TAILLE_MAX,
+                                {std::span<int>(clients.num), std::span<float>(clients.cagnotte),
+                                 std::span<int>(clients.etat)},
+                                suivi, tailleMax);
+  clients.nb = charge.lignes;
+  return charge;
 }
 
-enregistrements::Rendu renduDuRegistre(std::span<const int> num, std::span<const float> cagnotte,
-                                       std::span<const int> etat, int nb) {
-  enregistrements::Rendu rendu;
+stockage::Rendu renduDuRegistre(std::span<const int> num, std::span<const float> cagnotte,
+                                std::span<const int> etat, int nb) {
+  stockage::Rendu rendu;
   const int lignes = placeDansLaTable(nb, num, cagnotte, etat);
   for (std::size_t i = 0; i < aLaLigne(lignes); ++i) {
     (void)rendu.ligne("%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]), etat[i]);
   }
   return rendu;
+}
+
+stockage::Rendu renduDuRegistre(const TableauClients& c) {
+  return renduDuRegistre(c.num, c.cagnotte, c.etat, c.nb);
+}
+
+stockage::Bilan sauvegarderLeRegistre(const stockage::Rendu& rendu, stockage::Suivi& suivi,
+                                      stockage::Moment moment) {
+  return stockage::sauvegarder(FICHIER_CLIENTS, suivi, stockage::Droits::conserver, stockage::Garde::siInchange,
+                               rendu, moment);
 }
 
 // Des caractères en mémoire, pour la grammaire des nombres des fichiers.
@@ -46,6 +63,12 @@ struct Texte {
   int regarder() const { return *c == '\0' ? nombres::kFin : static_cast<unsigned char>(*c); }
   void avancer() { ++c; }
 };
+
+// Le fichier tient les octets de la session, confirmés ou non.
+bool estEnPlace(const stockage::Bilan& bilan) {
+  return bilan.fichier == stockage::Fichier::ecrit || bilan.fichier == stockage::Fichier::rienAEcrire ||
+         bilan.fichier == stockage::Fichier::echangeNonRendu;
+}
 
 // La cagnotte telle qu'un chargement la relira du fichier : à deux décimales.
 float commeRelue(float cagnotte) {
@@ -80,64 +103,72 @@ void verifFloat(float& valeur) {
 }
 
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,
-                    int capacite, fichier::Chargement& chargement) {
-  return chargerRegistre(num, cagnotte, etat, capacite, chargement,
-                         enregistrements::Messages::afficher);
+                    int capacite, stockage::Suivi& suivi) {
+  const stockage::Charge charge = stockage::chargerColonnes(
+      FICHIER_CLIENTS, capacite, {num, cagnotte, etat}, suivi, stockage::kSansLimite);
+  messages::chargement(FICHIER_CLIENTS, charge);
+  return charge.lignes;
 }
 
-enregistrements::Bilan sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
-                                          std::span<const int> etat, int nb,
-                                          fichier::Chargement& chargement,
-                                          enregistrements::Moment moment) {
-  return enregistrements::sauvegarder(enregistrements::Table::registre, FICHIER_CLIENTS, chargement,
-                                      fichier::Droits::conserver,
-                                      renduDuRegistre(num, cagnotte, etat, nb), moment);
+stockage::Bilan sauvegarde_clients(std::span<const int> num, std::span<const float> cagnotte,
+                                   std::span<const int> etat, int nb, stockage::Suivi& suivi,
+                                   stockage::Moment moment) {
+  return sauvegarderLeRegistre(renduDuRegistre(num, cagnotte, etat, nb), suivi, moment);
 }
 
-enregistrements::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_chargee,
-                                                 TableauClients& clients,
-                                                 fichier::Chargement& chargement,
-                                                 enregistrements::Moment moment) {
+std::optional<TableauClients> fusionDeLaVisite(const TableauClients& relu, int num_client,
+                                               int etat_charge, float cagnotte_chargee,
+                                               float cagnotte) {
+  const int ligne = trouver_index_client(num_client, relu.num, relu.nb);
+  if (ligne < 0) return std::nullopt;
+  const std::size_t i = aLaLigne(ligne);
+  // Au bit près : la cagnotte chargée est celle que le fichier a rendue.
+  if (relu.etat[i] != etat_charge ||
+      std::bit_cast<std::uint32_t>(relu.cagnotte[i]) != std::bit_cast<std::uint32_t>(cagnotte_chargee)) {
+    return std::nullopt;
+  }
+  TableauClients fusion = relu;
+  fusion.cagnotte[i] = cagnotte;
+  return fusion;
+}
+
+stockage::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_chargee,
+                                          TableauClients& clients, stockage::Suivi& suivi,
+                                          stockage::Moment moment) {
   const int ligne = trouver_index_client(num_client, clients.num, clients.nb);
+  const stockage::Rendu rendu = renduDuRegistre(clients);
   // Ce qui a déjà été écrit n'a pas à être relu : à une attente, le registre
   // n'est regardé que s'il y a quelque chose à y mettre.
-  const bool aEcrire =
-      moment == enregistrements::Moment::fin ||
-      !(fichier::Empreinte::de(
-            renduDuRegistre(clients.num, clients.cagnotte, clients.etat, clients.nb).octets()) ==
-        chargement.empreinte);
-  if (aEcrire && ligne >= 0 && chargement.lecture == fichier::Lecture::entiere &&
-      !chargement.enConflit) {
+  const bool aEcrire = moment == stockage::Moment::fin || suivi.aRefaire ||
+                       !(stockage::Empreinte::de(rendu.octets()) == suivi.empreinte);
+  if (aEcrire && ligne >= 0 && suivi.lecture == stockage::Lecture::entiere && !suivi.enConflit) {
+    // Un registre plus grand que ce que la session connaît et écrirait n'est
+    // pas relu : énorme, il ne retarde pas la fin, et la visite va à la copie.
+    const std::uint64_t tailleMax =
+        std::max<std::uint64_t>(suivi.empreinte.taille, rendu.octets().size());
     TableauClients relu{};
-    fichier::Chargement relecture;
-    relu.nb = chargerRegistre(relu.num, relu.cagnotte, relu.etat, TAILLE_MAX, relecture,
-                              enregistrements::Messages::taire);
-    const int autre = trouver_index_client(num_client, relu.num, relu.nb);
-    const bool inchangee = relecture.lecture == fichier::Lecture::entiere && autre >= 0 &&
-                           relu.etat[aLaLigne(autre)] == clients.etat[aLaLigne(ligne)] &&
-                           std::bit_cast<std::uint32_t>(relu.cagnotte[aLaLigne(autre)]) ==
-                               std::bit_cast<std::uint32_t>(cagnotte_chargee);
-    if (inchangee && !(relecture.empreinte == chargement.empreinte)) {
-      relu.cagnotte[aLaLigne(autre)] = clients.cagnotte[aLaLigne(ligne)];
-      const enregistrements::Bilan bilan =
-          sauvegarde_clients(relu.num, relu.cagnotte, relu.etat, relu.nb, relecture, moment);
+    stockage::Suivi relecture;
+    (void)chargerRegistre(relu, relecture, tailleMax);
+    const std::size_t i = aLaLigne(ligne);
+    const std::optional<TableauClients> fusion =
+        relecture.lecture == stockage::Lecture::entiere && !(relecture.empreinte == suivi.empreinte)
+            ? fusionDeLaVisite(relu, num_client, clients.etat[i], cagnotte_chargee,
+                               clients.cagnotte[i])
+            : std::nullopt;
+    if (fusion) {
+      const stockage::Bilan bilan = sauvegarderLeRegistre(renduDuRegistre(*fusion), relecture, moment);
       // Les lignes venues d'ailleurs sont désormais celles de la session : la
       // sauvegarde suivante ne les écrase pas avec l'ancienne table.
-      clients = relu;
-      chargement = relecture;
-      if (enregistrements::estEnregistre(bilan) ||
-          bilan.etat == enregistrements::Etat::nonConfirme) {
-        cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(autre)]);
+      clients = *fusion;
+      suivi = relecture;
+      if (estEnPlace(bilan)) {
+        cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(trouver_index_client(num_client, clients.num, clients.nb))]);
       }
       return bilan;
     }
   }
-  const enregistrements::Bilan bilan = sauvegarde_clients(
-      clients.num, clients.cagnotte, clients.etat, clients.nb, chargement, moment);
-  if (ligne >= 0 &&
-      (enregistrements::estEnregistre(bilan) || bilan.etat == enregistrements::Etat::nonConfirme)) {
-    cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(ligne)]);
-  }
+  const stockage::Bilan bilan = sauvegarderLeRegistre(rendu, suivi, moment);
+  if (ligne >= 0 && estEnPlace(bilan)) cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(ligne)]);
   return bilan;
 }
 

@@ -3,8 +3,8 @@
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/responsable.hpp"
 
-void chargerLesTables(TableauArticles& articles, fichier::Chargement& lectureArticles,
-                      TableauClients& clients, fichier::Chargement& lectureClients) {
+void chargerLesTables(TableauArticles& articles, stockage::Suivi& lectureArticles,
+                      TableauClients& clients, stockage::Suivi& lectureClients) {
   articles.nb = chargementArticles(articles.ref, articles.poids, articles.volume, articles.prix,
                                    TAILLE_MAX, lectureArticles);
   clients.nb =

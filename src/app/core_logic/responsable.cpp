@@ -1,10 +1,13 @@
 #include "app/core_logic/responsable.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -13,10 +16,11 @@
 #include "app/commun/nombres.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
-#include "app/core_logic/enregistrements.hpp"
-#include "app/core_logic/fichier.hpp"
 #include "app/core_logic/messages.hpp"
 #include "app/interface/interface_resp.hpp"
+#include "app/stockage/chemins.hpp"
+#include "app/stockage/enregistrements.hpp"
+#include "app/stockage/lecture.hpp"
 
 namespace {
 
@@ -43,8 +47,8 @@ bool egaux(std::span<const char> a, std::span<const char> b) {
 // "%s %d" dans le fichier du mot de passe : un mot d'au plus TAILLE_MDP_MAX
 // octets, sans zéro, puis un entier de 32 bits, sinon le fichier n'est pas
 // lisible. Rend la longueur du mot, ou -1.
-int lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
-  fichier::Source source(flux);
+int lireFichierMdp(int descripteur, std::span<char> mot, int& decalage) {
+  stockage::Source source(descripteur);
   nombres::sauterBlancs(source);
   std::size_t longueur = 0;
   for (int c = source.regarder(); c != nombres::kFin && !nombres::estBlanc(c);
@@ -58,27 +62,49 @@ int lireFichierMdp(std::FILE* flux, std::span<char> mot, int& decalage) {
   return static_cast<int>(longueur);
 }
 
+// Le mot de passe écrit que le disque n'a pas encore confirmé : déjà en
+// vigueur, ses octets chiffrés attendent d'être réécrits en entier à chaque
+// attente. Seul état gardé d'une opération à l'autre : sans lui, le fichier
+// resterait à la merci d'une panne sans qu'aucun nouvel essai soit fait.
+struct MotDePasseAConfirmer {
+  bool enAttente = false;
+  stockage::Suivi suivi;
+  std::array<char, TAILLE_SAISIE_MDP + 16> octets;  // les `taille` premiers seuls
+  std::size_t taille = 0;
+  messages::DejaDit dit;
+};
+
+MotDePasseAConfirmer aConfirmer;
+
+stockage::Bilan ecrireLeMotDePasse(stockage::Suivi& suivi, std::span<const char> octets,
+                                   stockage::Moment moment) {
+  stockage::Rendu rendu;
+  (void)rendu.ajouter(octets);
+  return stockage::sauvegarder(FICHIER_MDP, suivi, stockage::Droits::proprietaire, stockage::Garde::aucune,
+                               rendu, moment);
+}
+
 }  // namespace
 
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite, fichier::Chargement& chargement) {
-  return enregistrements::chargerColonnes(FICHIER_ARTICLES, capacite, chargement,
-                                          {ref, poids, volume, prix},
-                                          enregistrements::Messages::afficher);
+                       std::span<float> prix, int capacite, stockage::Suivi& suivi) {
+  const stockage::Charge charge = stockage::chargerColonnes(
+      FICHIER_ARTICLES, capacite, {ref, poids, volume, prix}, suivi, stockage::kSansLimite);
+  messages::chargement(FICHIER_ARTICLES, charge);
+  return charge.lignes;
 }
 
-enregistrements::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                                         std::span<const float> volume, std::span<const float> prix,
-                                         int nb, fichier::Chargement& chargement,
-                                         enregistrements::Moment moment) {
-  enregistrements::Rendu rendu;
+stockage::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                                  std::span<const float> volume, std::span<const float> prix,
+                                  int nb, stockage::Suivi& suivi, stockage::Moment moment) {
+  stockage::Rendu rendu;
   const int lignes = placeDansLaTable(nb, ref, poids, volume, prix);
   for (std::size_t i = 0; i < aLaLigne(lignes); ++i) {
     (void)rendu.ligne("\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
                       static_cast<double>(volume[i]), static_cast<double>(prix[i]));
   }
-  return enregistrements::sauvegarder(enregistrements::Table::catalogue, FICHIER_ARTICLES,
-                                      chargement, fichier::Droits::conserver, rendu, moment);
+  return stockage::sauvegarder(FICHIER_ARTICLES, suivi, stockage::Droits::conserver, stockage::Garde::siInchange,
+                               rendu, moment);
 }
 
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n) {
@@ -93,60 +119,55 @@ void dechiffrerCesar(std::span<char> texte, int decalage) { decalerTexte(texte, 
 
 int decodageMDP(std::span<char> saisi) {
   int erreur = 0;
-  std::FILE* flux = fichier::ouvrirLecture(FICHIER_MDP, erreur);
-  if (flux == nullptr) return -1;
+  const int descripteur = stockage::ouvrirLecture(AT_FDCWD, FICHIER_MDP, erreur);
+  if (descripteur < 0) return -1;
   std::array<char, TAILLE_MDP_MAX> enregistre{};
   int decalage = 0;
-  const int longueur = lireFichierMdp(flux, enregistre, decalage);
-  (void)std::fclose(flux);
+  const int longueur = lireFichierMdp(descripteur, enregistre, decalage);
+  (void)::close(descripteur);
   if (longueur < 0) return -1;
   dechiffrerCesar(saisi, decalage);
   return egaux(std::span(enregistre).first(static_cast<std::size_t>(longueur)), saisi) ? 0 : -2;
 }
 
 int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
-  const enregistrements::Bilan refus{.table = enregistrements::Table::motDePasse,
-                                     .chemin = FICHIER_MDP,
-                                     .etat = enregistrements::Etat::lectureSeule};
-  // Comme les deux tables : un fichier que l'utilisateur ne peut pas écrire reste tel quel.
-  if (!fichier::ecriturePermise(FICHIER_MDP)) {
-    messages::finDeSession(refus);
-    return -1;
-  }
-  fichier::Remplacement remplacement(FICHIER_MDP, fichier::Droits::proprietaire,
-                                     fichier::Attributs{});
-  if (!remplacement.ouvert()) {
-    messages::motDePasseNonEcrit();
-    return -1;
-  }
-  chiffrementCesar(mdp, decalage);
+  // Le mot n'est chiffré en place que si le fichier le reçoit.
+  std::array<char, TAILLE_SAISIE_MDP + 16> contenu;  // les `taille` premiers seuls
+  const std::size_t longueur = std::min(mdp.size(), contenu.size() - 16);
+  std::copy_n(mdp.begin(), longueur, contenu.begin());
+  chiffrementCesar(std::span(contenu).first(longueur), decalage);
+  const auto suite = std::to_chars(contenu.data() + longueur + 1, contenu.data() + contenu.size(),
+                                   decalage);
+  contenu[longueur] = ' ';
+  const auto taille = static_cast<std::size_t>(suite.ptr - contenu.data());
+  stockage::Suivi suivi;
+  suivi.lecture = stockage::Lecture::entiere;
+  const std::span<const char> octets = std::span(contenu).first(taille);
   // En une seule écriture, comme le reste des fichiers.
-  std::array<char, TAILLE_SAISIE_MDP + 16> contenu{};
-  const std::size_t taille = std::min(mdp.size(), contenu.size() - 16);
-  std::copy_n(mdp.begin(), taille, contenu.begin());
-  const int suite = std::snprintf(contenu.data() + taille, 16, " %d", decalage);
-  const bool ecrit =
-      suite > 0 &&
-      remplacement.ecrire(std::span(contenu).first(taille + static_cast<std::size_t>(suite)));
-  const fichier::Issue issue =
-      ecrit && remplacement.terminer() ? remplacement.installer() : fichier::Issue::echec;
-  enregistrements::Bilan bilan{.table = enregistrements::Table::motDePasse,
-                               .chemin = FICHIER_MDP,
-                               .erreur = remplacement.erreur()};
-  switch (issue) {
-    case fichier::Issue::remplace:
-      return 0;
-    case fichier::Issue::nonConfirme:
-      bilan.etat = enregistrements::Etat::nonConfirme;
-      break;
-    case fichier::Issue::conflit:
-    case fichier::Issue::garde:
-    case fichier::Issue::echec:
-      bilan.etat = enregistrements::Etat::echec;
-      break;
+  const stockage::Bilan bilan = ecrireLeMotDePasse(suivi, octets, stockage::Moment::fin);
+  aConfirmer.dit = {};
+  messages::motDePasse(bilan, aConfirmer.dit);
+  if (bilan.fichier != stockage::Fichier::ecrit) return -1;
+  chiffrementCesar(mdp, decalage);
+  aConfirmer.enAttente = bilan.erreurDisque != 0;
+  if (aConfirmer.enAttente) {
+    aConfirmer.suivi = suivi;
+    std::copy(octets.begin(), octets.end(), aConfirmer.octets.begin());
+    aConfirmer.taille = taille;
   }
-  messages::finDeSession(bilan);
-  return -1;
+  return 0;
+}
+
+void confirmerMotDePasse(stockage::Moment moment) {
+  if (!aConfirmer.enAttente) return;
+  const stockage::Bilan bilan = ecrireLeMotDePasse(
+      aConfirmer.suivi, std::span(aConfirmer.octets).first(aConfirmer.taille), moment);
+  aConfirmer.enAttente = !(bilan.fichier == stockage::Fichier::ecrit && bilan.erreurDisque == 0);
+  if (moment == stockage::Moment::attente) {
+    messages::pointDeSauvegarde(messages::Table::motDePasse, bilan, aConfirmer.dit);
+  } else {
+    messages::finDeSession(messages::Table::motDePasse, bilan);
+  }
 }
 
 int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int decalage) {

@@ -5,9 +5,8 @@
 #include <span>
 
 #include "app/commun/tableaux.hpp"
-#include "app/core_logic/chemins.hpp"
-#include "app/core_logic/enregistrements.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/stockage/sauvegarde.hpp"
+#include "app/stockage/suivi.hpp"
 
 inline constexpr int TAILLE_MDP_MAX = 20;
 
@@ -15,16 +14,15 @@ inline constexpr int TAILLE_MDP_MAX = 20;
 // à reconnaître un mot trop long, qui ne peut alors égaler aucun mot de passe.
 inline constexpr int TAILLE_SAISIE_MDP = TAILLE_MDP_MAX + 2;
 
-// `chargement` reçoit ce que le chargement a lu du fichier, et le suit d'une
-// sauvegarde à l'autre ; la sauvegarde ne réécrit pas un fichier lu en partie,
-// en lecture seule ou changé depuis par un autre programme, n'affiche rien et
-// rend ce qu'elle a fait.
+// `suivi` reçoit ce que le chargement a lu du fichier, et le suit d'une
+// sauvegarde à l'autre ; le chargement dit ce qu'il a trouvé. La sauvegarde ne
+// réécrit pas un fichier lu en partie, en lecture seule ou changé depuis par un
+// autre programme, n'affiche rien et rend ce qu'elle a fait.
 int chargementArticles(std::span<int> ref, std::span<float> poids, std::span<float> volume,
-                       std::span<float> prix, int capacite, fichier::Chargement& chargement);
-enregistrements::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
-                                         std::span<const float> volume, std::span<const float> prix,
-                                         int nb, fichier::Chargement& chargement,
-                                         enregistrements::Moment moment);
+                       std::span<float> prix, int capacite, stockage::Suivi& suivi);
+stockage::Bilan sauvegardArticles(std::span<const int> ref, std::span<const float> poids,
+                                  std::span<const float> volume, std::span<const float> prix,
+                                  int nb, stockage::Suivi& suivi, stockage::Moment moment);
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n);
 
 // Les mots sont des suites d'octets de longueur connue : la portée entière est
@@ -32,8 +30,15 @@ void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indic
 void chiffrementCesar(std::span<char> texte, int decalage);
 void dechiffrerCesar(std::span<char> texte, int decalage);
 int decodageMDP(std::span<char> saisi);
+// Le nouveau mot de passe est en vigueur dès que son fichier est remplacé ;
+// si le disque ne l'a pas confirmé, le dialogue le dit, et il est réécrit en
+// entier à chaque attente jusqu'à ce que le disque le confirme.
 int enregistrerMotDePasse(std::span<char> mdp, int decalage);
 int verifModifMDP(std::span<char> premiere, std::span<const char> seconde, int decalage);
+
+// Le mot de passe que le disque n'a pas encore confirmé, réécrit : à une
+// attente, les lignes de panne une fois par raison ; à la fin, ce qu'il en est.
+void confirmerMotDePasse(stockage::Moment moment);
 
 // Opérations du responsable sur les tables : chacune mène son dialogue
 // (interface_resp.hpp) puis change la table.

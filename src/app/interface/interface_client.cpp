@@ -8,7 +8,6 @@
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/donnees.hpp"
-#include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/messages.hpp"
 #include "app/core_logic/panier.hpp"
 #include "app/core_logic/responsable.hpp"
@@ -245,11 +244,11 @@ void menuEtCaisse(const TableauArticles& articles, TableauClients& clients,
 // Le registre d'une visite et ce que son fichier en sait.
 struct Registre {
   TableauClients& clients;
-  fichier::Chargement& lecture;
+  stockage::Suivi& lecture;
   int num_client;
   float cagnotteChargee;  // telle que le fichier la tient
 
-  enregistrements::Bilan sauvegarder(enregistrements::Moment moment) {
+  stockage::Bilan sauvegarder(stockage::Moment moment) {
     return sauvegarde_clients_visite(num_client, cagnotteChargee, clients, lecture, moment);
   }
 };
@@ -261,7 +260,7 @@ class PointDeSauvegarde final : public console::AvantDAttendre {
   explicit PointDeSauvegarde(Registre& registre) : registre_(registre) {}
 
   void avantDAttendre() override {
-    messages::pointDeSauvegarde(registre_.sauvegarder(enregistrements::Moment::attente), dit_);
+    messages::pointDeSauvegarde(messages::Table::registre, registre_.sauvegarder(stockage::Moment::attente), dit_);
   }
 
  private:
@@ -277,8 +276,8 @@ void global_client() {
   SessionClient session{.num_client = 0, .budget = -1, .volume_vehicule = 0, .charge_max = 0};
   Panier panier{};
   // La visite n'écrit jamais le catalogue.
-  fichier::Chargement lectureArticles;
-  fichier::Chargement lectureClients;
+  stockage::Suivi lectureArticles;
+  stockage::Suivi lectureClients;
   chargerLesTables(articles, lectureArticles, clients, lectureClients);
   // Sans client, aucun numéro ne serait jamais accepté.
   if (clients.nb <= 0) {
@@ -305,7 +304,7 @@ void global_client() {
     // L'opération en cours est abandonnée ; les précédentes sont enregistrées
     // comme au choix 9.
   }
-  messages::finDeSession(registre.sauvegarder(enregistrements::Moment::fin));
+  messages::finDeSession(messages::Table::registre, registre.sauvegarder(stockage::Moment::fin));
   console::ecrire("Au revoir !\n");
 }
 

@@ -8,7 +8,6 @@
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/donnees.hpp"
-#include "app/core_logic/enregistrements.hpp"
 #include "app/core_logic/messages.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "app/interface/menu.hpp"
@@ -137,16 +136,16 @@ void servir(int choix, TableauArticles& a, TableauClients& c) {
 struct Donnees {
   TableauArticles articles{};
   TableauClients clients{};
-  fichier::Chargement lectureArticles;
-  fichier::Chargement lectureClients;
+  stockage::Suivi lectureArticles;
+  stockage::Suivi lectureClients;
 };
 
-enregistrements::Bilan sauvegarderLeCatalogue(Donnees& d, enregistrements::Moment moment) {
+stockage::Bilan sauvegarderLeCatalogue(Donnees& d, stockage::Moment moment) {
   const TableauArticles& a = d.articles;
   return sauvegardArticles(a.ref, a.poids, a.volume, a.prix, a.nb, d.lectureArticles, moment);
 }
 
-enregistrements::Bilan sauvegarderLeRegistre(Donnees& d, enregistrements::Moment moment) {
+stockage::Bilan sauvegarderLeRegistre(Donnees& d, stockage::Moment moment) {
   const TableauClients& c = d.clients;
   return sauvegarde_clients(c.num, c.cagnotte, c.etat, c.nb, d.lectureClients, moment);
 }
@@ -158,11 +157,13 @@ class PointDeSauvegarde final : public console::AvantDAttendre {
   explicit PointDeSauvegarde(Donnees& donnees) : donnees_(donnees) {}
 
   void avantDAttendre() override {
-    const auto articles = sauvegarderLeCatalogue(donnees_, enregistrements::Moment::attente);
-    const auto clients = sauvegarderLeRegistre(donnees_, enregistrements::Moment::attente);
+    const auto articles = sauvegarderLeCatalogue(donnees_, stockage::Moment::attente);
+    const auto clients = sauvegarderLeRegistre(donnees_, stockage::Moment::attente);
     // Les deux tables faites, leurs lignes ensuite.
-    messages::pointDeSauvegarde(articles, ditArticles_);
-    messages::pointDeSauvegarde(clients, ditClients_);
+    messages::pointDeSauvegarde(messages::Table::catalogue, articles, ditArticles_);
+    messages::pointDeSauvegarde(messages::Table::registre, clients, ditClients_);
+    // Un nouveau mot de passe que le disque n'a pas confirmé.
+    confirmerMotDePasse(stockage::Moment::attente);
   }
 
  private:
@@ -174,14 +175,15 @@ class PointDeSauvegarde final : public console::AvantDAttendre {
 // Chaque fichier que son chargement n'a pas lu jusqu'au bout est laissé tel
 // quel ; une sauvegarde ne se dit faite que si elle l'est.
 void quitter(Donnees& d) {
-  const auto articles = sauvegarderLeCatalogue(d, enregistrements::Moment::fin);
-  const auto clients = sauvegarderLeRegistre(d, enregistrements::Moment::fin);
-  messages::finDeSession(articles);
-  messages::finDeSession(clients);
-  if (enregistrements::estEnregistre(articles)) {
+  const auto articles = sauvegarderLeCatalogue(d, stockage::Moment::fin);
+  const auto clients = sauvegarderLeRegistre(d, stockage::Moment::fin);
+  messages::finDeSession(messages::Table::catalogue, articles);
+  messages::finDeSession(messages::Table::registre, clients);
+  confirmerMotDePasse(stockage::Moment::fin);
+  if (stockage::estEnregistre(articles)) {
     console::ecrire("Sauvegarde des articles effectuée.\n");
   }
-  if (enregistrements::estEnregistre(clients)) {
+  if (stockage::estEnregistre(clients)) {
     console::ecrire("Sauvegarde des clients effectuée.\n");
   }
   console::ecrire("Au revoir !\n");

@@ -1,9 +1,8 @@
 #pragma once
 
-// Ce qui se remplace le temps d'un objet dans la console : la sortie où partent
-// les octets, la source d'où ils viennent.
-
-namespace console {
+// Ce qui se remplace le temps d'un objet : la sortie de la console, sa source,
+// le disque des sauvegardes. Un essai y met le sien ; le programme n'a jamais
+// que celui du système.
 
 // Pendant sa vie, `remplacante` tient la place que `Place` désigne, puis
 // l'ancienne revient. Place::echanger met la nouvelle en place, fait ce que
@@ -21,5 +20,3 @@ class Remplacement {
  private:
   Remplacee* ancienne_;
 };
-
-}  // namespace console
