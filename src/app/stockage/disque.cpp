@@ -16,9 +16,6 @@ namespace {
 constinit DisqueSysteme disqueSysteme;
 constinit Disque* disqueCourant = &disqueSysteme;
 
-// Au-delà, un mot de passe n'en est pas un : son empreinte n'est pas lue.
-constexpr std::uint64_t kTailleMotDePasseMax = 4096;
-
 Attributs attributsDe(const struct stat& etat) {
   return {.connus = true,
           .mode = static_cast<unsigned>(etat.st_mode & 07777),
@@ -87,16 +84,7 @@ Reecrit DisqueSysteme::remplacer(const Suivi& suivi, Droits droits,
   if (!suivreLiens(suivi.chemin, cible, erreur)) {
     return {.fin = Reecrit::Fin::echec, .erreur = erreur, .aLOuverture = true};
   }
-  // Ce que le fichier tient, pour le nom du temporaire : le démarrage suivant
-  // saura l'effacer sans rien perdre.
-  Empreinte connue;
-  bool connu = false;
-  const int lu = ouvrirLecture(AT_FDCWD, cible.c_str(), erreur);
-  if (lu >= 0) {
-    connu = empreinteDe(lu, kTailleMotDePasseMax, connue);
-    (void)::close(lu);
-  }
-  Reecriture reecriture(cible.c_str(), connu ? &connue : nullptr, Empreinte::de(octets), droits,
+  Reecriture reecriture(cible.c_str(), nullptr, Empreinte::de(octets), droits,
                         modeleDe(cible.c_str(), suivi.attributs));
   if (!ecrireEtForcer(reecriture, octets)) return reecriture.echec();
   return reecriture.remplacer();
@@ -107,8 +95,7 @@ Reecrit DisqueSysteme::ecrireCopie(const Suivi& suivi, std::span<const char> oct
   // Dans le dossier du fichier chargé, d'après son nom : même quand son nom
   // ne mène plus nulle part.
   const char* cible = suivi.cible.c_str();
-  Reecriture reecriture(cible, copie.vide() ? nullptr : &suivi.empreinteCopie,
-                        Empreinte::de(octets), Droits::conserver,
+  Reecriture reecriture(cible, nullptr, Empreinte::de(octets), Droits::conserver,
                         modeleDe(cible, suivi.attributs));
   if (!ecrireEtForcer(reecriture, octets)) return reecriture.echec();
   if (copie.vide()) return reecriture.nouvelleCopie(copie);

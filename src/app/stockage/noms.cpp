@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kMarqueTemporaire = "sauvegarde-magasin-";
 constexpr std::string_view kMarqueCopie = ".conflit-";
 constexpr std::string_view kSuffixe = "XXXXXX";
-constexpr std::string_view kAbsent = "absent";
+constexpr std::string_view kDirect = "direct";
 // Comme le noyau : au-delà, les liens bouclent.
 constexpr int kSautsMax = 40;
 // Des noms tirés parmi 62^6 : ceux qui sont pris n'épuisent jamais les essais.
@@ -139,7 +139,7 @@ bool nommerTemporaire(const char* cible, const Empreinte* connu, const Empreinte
   nom.effacer();
   return nom.ajouter({cible, dossier}) && nom.ajouter(".") && nom.ajouter(cible + dossier) &&
          nom.ajouter(".") && nom.ajouter(kMarqueTemporaire) &&
-         (connu == nullptr ? nom.ajouter(kAbsent) : ajouterEmpreinte(nom, *connu)) &&
+         (connu == nullptr ? nom.ajouter(kDirect) : ajouterEmpreinte(nom, *connu)) &&
          nom.ajouter("-") && ajouterEmpreinte(nom, nouveau) && nom.ajouter("-") &&
          nom.ajouter(kSuffixe);
 }
@@ -236,8 +236,8 @@ bool estTemporaireDe(const char* nom, const char* fichier, Versions& versions) {
   const std::size_t tiret = reste.find('-');
   if (tiret == std::string_view::npos) return false;
   const std::string_view connu = reste.substr(0, tiret);
-  versions.connuAbsent = connu == kAbsent;
-  if (!versions.connuAbsent && !lireEmpreinte(connu, versions.connu)) return false;
+  versions.direct = connu == kDirect;
+  if (!versions.direct && !lireEmpreinte(connu, versions.connu)) return false;
   if (!lireEmpreinte(reste.substr(tiret + 1), versions.nouveau)) return false;
   versions.nommees = true;
   return true;

@@ -5,8 +5,11 @@
 //
 // Un temporaire est caché à côté de la cible et porte dans son nom les
 // empreintes de ce que la session connaissait du fichier et de ce qu'elle y
-// écrit : ".client.txt.sauvegarde-magasin-<connu>-<nouveau>-Ab3xYz". Le
-// nettoyage du démarrage en tire si un reste peut être effacé sans rien perdre.
+// écrit : ".client.txt.sauvegarde-magasin-<connu>-<nouveau>-Ab3xYz", ou
+// « direct » à la place de <connu> quand il prend la place d'un fichier par un
+// simple renommage, sans échange (rien d'un autre programme ne peut alors
+// arriver sous son nom). Le nettoyage du démarrage en tire si un reste peut
+// être effacé sans rien perdre.
 // Une copie est visible et datée : "client.txt.conflit-20270102-093000-Ab3xYz" ;
 // aucun nom de copie ne peut passer pour un temporaire.
 
@@ -28,7 +31,7 @@ const char* nomSansDossier(const char* chemin);
 bool suivreLiens(const char* chemin, Chemin& cible, int& erreur);
 
 // Le nom d'un temporaire de `cible`, à côté d'elle, ses six X de la fin encore
-// à tirer. `connu` nul : le fichier n'existait pas. Faux si le nom est trop long.
+// à tirer. `connu` nul : un temporaire direct. Faux si le nom est trop long.
 bool nommerTemporaire(const char* cible, const Empreinte* connu, const Empreinte& nouveau,
                       Chemin& nom);
 
@@ -53,7 +56,7 @@ bool renommerEnCopie(int dossier, const char* de, const char* cible, Chemin& cop
 // Ce que le nom d'un temporaire dit des versions en jeu.
 struct Versions {
   bool nommees = false;  // faux : un nom d'avant les empreintes, qui n'en dit rien
-  bool connuAbsent = false;
+  bool direct = false;  // sans échange : il ne tient que les nouveaux octets, entiers ou non
   Empreinte connu;
   Empreinte nouveau;
 };

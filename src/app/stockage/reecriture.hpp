@@ -7,8 +7,12 @@
 // courant) laisse au démarrage suivant. C : ce que la session connaît du
 // fichier (lu ou écrit en dernier, ou son absence) ; N : les nouveaux octets ;
 // X : ce qu'un autre programme y a mis. Le nom du temporaire porte C et N : le
-// nettoyage du démarrage efface un reste quand lui et le fichier tiennent C ou
-// N (aucune version d'un autre n'est en jeu), et sinon le garde en copie.
+// nettoyage du démarrage efface un reste quand le fichier tient encore C (pas
+// d'échange : le reste n'est que N, entier ou non), ou quand lui et le
+// fichier tiennent C ou N (aucune version d'un autre n'est en jeu) ; sinon il
+// le garde sous un nom de copie. Un temporaire qui ne prend la place d'un
+// fichier que par un renommage (création, mot de passe, copie) est « direct » :
+// rien d'un autre programme ne peut arriver sous son nom, il s'efface toujours.
 //
 //   étape atteinte                  fichier   temporaire   au démarrage suivant
 //   temporaire écrit et forcé       C ou X    N            effacé si C ; gardé si X

@@ -20,50 +20,50 @@ namespace {
 
 using Dossier = Verrou::Dossier;
 
-// Le fichier `nom` du dossier tient-il une des `versions` ? Lu seulement si sa
-// taille est celle de l'une d'elles : un énorme fichier ne retarde pas le départ.
-bool tientUneDes(int dossier, const char* nom, std::span<const Empreinte> versions,
-                 bool absentCompte) {
+// Ce que tient le fichier `nom` du dossier : l'indice de la première des
+// `versions` qu'il tient, ou -1 (absent, illisible, autre contenu). Lu
+// seulement si sa taille est celle de l'une d'elles : un énorme fichier ne
+// retarde pas le départ.
+int versionTenue(int dossier, const char* nom, std::span<const Empreinte> versions) {
   int erreur = 0;
   const int descripteur = ouvrirLecture(dossier, nom, erreur);
-  if (descripteur < 0) return absentCompte && erreur == ENOENT;
+  if (descripteur < 0) return -1;
   const std::int64_t taille = tailleDe(descripteur);
-  const bool tailleConnue = std::any_of(versions.begin(), versions.end(), [taille](const Empreinte& v) {
-    return static_cast<std::int64_t>(v.taille) == taille;
-  });
+  const bool tailleConnue =
+      std::any_of(versions.begin(), versions.end(), [taille](const Empreinte& version) {
+        return static_cast<std::int64_t>(version.taille) == taille;
+      });
   Empreinte lue;
-  const bool tient = tailleConnue && empreinteDe(descripteur, static_cast<std::uint64_t>(taille), lue) &&
-                     std::find(versions.begin(), versions.end(), lue) != versions.end();
+  const bool relu =
+      tailleConnue && empreinteDe(descripteur, static_cast<std::uint64_t>(taille), lue);
   (void)::close(descripteur);
-  return tient;
+  if (!relu) return -1;
+  const auto trouvee = std::find(versions.begin(), versions.end(), lue);
+  return trouvee == versions.end() ? -1 : static_cast<int>(trouvee - versions.begin());
 }
 
-// L'empreinte du fichier `nom` du dossier, s'il se lit.
-bool empreinteDuFichier(int dossier, const char* nom, Empreinte& empreinte) {
-  int erreur = 0;
-  const int descripteur = ouvrirLecture(dossier, nom, erreur);
-  if (descripteur < 0) return false;
-  const bool lue = empreinteDe(descripteur, kSansLimite, empreinte);
-  (void)::close(descripteur);
-  return lue;
-}
-
-// Un reste qui peut s'effacer sans rien perdre : lui et son fichier tiennent
-// chacun une des deux versions que son nom donne, celle que la session
-// connaissait et celle qu'elle écrivait ; aucune version d'un autre programme
-// n'est en jeu. Un nom d'avant les empreintes ne dit rien : le reste s'efface
-// seulement s'il tient ce que tient le fichier.
+// Un reste qui peut s'effacer sans rien perdre. Direct, il ne tient que des
+// octets de la session jamais annoncés. Sinon, d'après les deux versions que
+// son nom donne, C connue de la session et N qu'elle écrivait : un fichier
+// qui tient encore C n'a pas été échangé, le reste n'est que N, entier ou non ;
+// un fichier qui tient C ou N à côté d'un reste qui tient C ou N ne met en jeu
+// aucune version d'un autre programme. Un nom d'avant les empreintes ne dit
+// rien : le reste s'efface seulement s'il tient ce que tient le fichier.
 bool effacable(int dossier, const char* reste, const char* fichier, const Versions& versions) {
+  if (versions.direct) return true;
   if (!versions.nommees) {
+    int erreur = 0;
+    const int descripteur = ouvrirLecture(dossier, fichier, erreur);
+    if (descripteur < 0) return false;
     Empreinte duFichier;
-    if (!empreinteDuFichier(dossier, fichier, duFichier)) return false;
-    return tientUneDes(dossier, reste, std::span(&duFichier, 1), false);
+    const bool lu = empreinteDe(descripteur, kSansLimite, duFichier);
+    (void)::close(descripteur);
+    return lu && versionTenue(dossier, reste, std::span(&duFichier, 1)) == 0;
   }
-  std::array<Empreinte, 2> deux = {versions.connu, versions.nouveau};
-  const std::span<const Empreinte> possibles =
-      versions.connuAbsent ? std::span<const Empreinte>(deux).last(1) : std::span(deux);
-  return tientUneDes(dossier, reste, possibles, false) &&
-         tientUneDes(dossier, fichier, possibles, versions.connuAbsent);
+  const std::array<Empreinte, 2> deux = {versions.connu, versions.nouveau};
+  const int duFichier = versionTenue(dossier, fichier, deux);
+  if (duFichier == 0 && !(versions.connu == versions.nouveau)) return true;
+  return duFichier >= 0 && versionTenue(dossier, reste, deux) >= 0;
 }
 
 bool estTemporaire(const char* nom, const Dossier& dossier, const char*& fichier,
