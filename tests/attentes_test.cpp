@@ -104,10 +104,12 @@ Etat etatDe(const std::string& donnee) {
   return ::testing::AssertionFailure() << "donnee/ diffère :" << ecarts.str();
 }
 
-// Le temporaire d'un remplacement de `fichier` : « .client.txt.sauvegarde-magasin-Ab12Zz ».
+// Le temporaire d'un remplacement de `fichier` :
+// « .client.txt.sauvegarde-magasin-<connu>-<nouveau>-Ab12Zz ».
 bool estTemporaireDe(const std::string& nom, const std::string& fichier) {
   const std::string debut = "." + fichier + ".sauvegarde-magasin-";
-  return nom.starts_with(debut) && nom.size() == debut.size() + 6;
+  return nom.starts_with(debut) && nom.size() > debut.size() + 7 &&
+         nom[nom.size() - 7] == '-';
 }
 
 // --- Les sessions ---------------------------------------------------------------
@@ -745,12 +747,16 @@ TEST(PointDeSauvegarde, LaVisiteFusionneUneAutreLigneChangeeDAilleurs) {
   essai::verifierFichiers(attendus, fin.apres);
 }
 
-// Ce qu'un fsync synchronise, dit court : « temporaire de client.txt », « donnee/ ».
+// Ce qu'un fsync synchronise, dit court : « temporaire de client.txt », le
+// fichier sous son nom final, « client.txt », « donnee/ ».
 std::string synchronise(const Appel& appel) {
   for (const char* nom : kDonnees) {
     if (appel.objet.find("/." + std::string(nom) + ".sauvegarde-magasin-") != std::string::npos) {
       return "temporaire de " + std::string(nom);
     }
+  }
+  for (const char* nom : kDonnees) {
+    if (appel.objet.ends_with("/donnee/" + std::string(nom) + ">")) return nom;
   }
   return appel.objet.ends_with("/donnee>") ? "donnee/" : appel.objet;
 }
@@ -798,17 +804,20 @@ TEST(PointDeSauvegarde, UneAttenteOuRienNAChangeNeSynchroniseRien) {
     // Les fsync faits aux attentes : « lectures faites avant lui : ce qu'il synchronise ».
     std::vector<std::string> synchronises;
   } cas[] = {
-      {"un client ajouté", responsable, exemple(), {"8 : temporaire de client.txt", "8 : donnee/"}},
+      {"un client ajouté",
+       responsable,
+       exemple(),
+       {"8 : temporaire de client.txt", "8 : client.txt", "8 : donnee/"}},
       {"un catalogue absent, créé au premier menu",
        responsable,
        sansCatalogue,
-       {"2 : temporaire de articles.txt", "2 : donnee/", "8 : temporaire de client.txt",
-        "8 : donnee/"}},
+       {"2 : temporaire de articles.txt", "2 : articles.txt", "2 : donnee/",
+        "8 : temporaire de client.txt", "8 : client.txt", "8 : donnee/"}},
       {"une visite sans achat", visite, exemple(), {}},
       {"un registre écrit à la main, remis en forme au premier menu",
        visite,
        registreALaMain,
-       {"6 : temporaire de client.txt", "6 : donnee/"}},
+       {"6 : temporaire de client.txt", "6 : client.txt", "6 : donnee/"}},
   };
   for (const auto& [quoi, session, avant, synchronises] : cas) {
     const Trace trace = tracer(session, "fsync", avant);

@@ -872,14 +872,16 @@ TEST(ResponsableMotDePasse, FichierImpossibleAEcrireGardeLAncien) {
   lancement.entree = tape("11\n0\nabc\nabc\n1\n12\n");
   const essai::Resultat resultat = essai::lancer(lancement);
   EXPECT_EQ(resultat.statut, 0);
-  // Les deux sauvegardes de la fermeture échouent elles aussi, et ne se disent pas faites.
+  // Le nouveau mot de passe ne s'écrit pas : ce qui a échoué et pourquoi. Les
+  // deux sauvegardes de la fermeture échouent elles aussi, et ne se disent pas
+  // faites ; les tables n'avaient pas de changements à dire perdus.
   EXPECT_EQ(essai::visible(resultat.sortie),
             essai::visible(session({kDialogueComplet + kEchecChangement}, "", "Au revoir !\n")));
   EXPECT_EQ(essai::visible(resultat.erreur),
-            essai::visible("Erreur lors de l'ouverture du fichier.\n"
-                           "\n Problème ouverture ficher\n" +
-                           essai::kCatalogueNonEnregistre + "fopen: File too large\n" +
-                           essai::kRegistreNonEnregistre));
+            essai::visible("\033[31mERREUR : Les changements du mot de passe n'ont pas pu être "
+                           "écrits dans donnee/mdp.txt (File too large).\033[0m\n"
+                           "\n Problème ouverture ficher\n"
+                           "fopen: File too large\n"));
   essai::verifierDonnee(kBase, resultat);
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/core_logic/client.hpp"
 #include "app/core_logic/messages.hpp"
@@ -75,17 +76,33 @@ class DansUnDossier : public testing::Test {
     EXPECT_EQ(ecrit.erreur(), cas.erreur) << decrire(cas);
     EXPECT_EQ(ecrit.sortie(), "") << decrire(cas);
   }
-  // Noms de ce qui se trouve dans donnee/, points cachés compris.
-  static std::string entreesDeDonnee() {
-    std::string noms;
+  // Le nom de la seule copie de `fichier` dans donnee/, ou "".
+  static std::string copieUnique(const std::string& fichier) {
+    std::string trouvee;
     if (DIR* flux = ::opendir("donnee")) {
       while (dirent* entree = ::readdir(flux)) {
         const std::string nom = entree->d_name;
-        if (nom != "." && nom != "..") noms += nom + " ";
+        if (!nom.starts_with(fichier + ".conflit-")) continue;
+        trouvee = trouvee.empty() ? nom : "<plusieurs>";
       }
       ::closedir(flux);
     }
-    return noms;
+    return trouvee;
+  }
+  // Noms de ce qui se trouve dans donnee/, points cachés compris.
+  static std::string entreesDeDonnee() {
+    std::vector<std::string> noms;
+    if (DIR* flux = ::opendir("donnee")) {
+      while (dirent* entree = ::readdir(flux)) {
+        const std::string nom = entree->d_name;
+        if (nom != "." && nom != "..") noms.push_back(nom);
+      }
+      ::closedir(flux);
+    }
+    std::sort(noms.begin(), noms.end());
+    std::string liste;
+    for (const std::string& nom : noms) liste += nom + " ";
+    return liste;
   }
 
   // Le verdict d'un chargement du fichier tel qu'il est, pour sauvegarder sans session.
@@ -254,29 +271,37 @@ TEST_F(Catalogue, SauvegardeVideEtDroitsConserves) {
   }
 }
 
+// Sans donnee/, rien ne s'écrit ; un dossier posé là où le fichier manquait
+// au chargement est un changement venu d'ailleurs : il reste, et le catalogue
+// va à une copie nommée.
 TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
-  const struct {
-    const char* obstacle;
-    void (*poserObstacle)();
-    const char* entrees;  // ce qui reste dans donnee/ : aucun temporaire à côté
-  } table[] = {
-      {"sans donnee/", [] { ::rmdir("donnee"); }, ""},
-      {"un dossier à la place du fichier", [] { ::mkdir("donnee/articles.txt", 0755); },
-       "articles.txt "},
-  };
-  for (const auto& cas : table) {
-    ::mkdir("donnee", 0755);
-    cas.poserObstacle();
-    TableauArticles t{};
+  TableauArticles t{};
+  {
+    ::rmdir("donnee");
     essai::SortieMemoire ecrit;
     stockage::Suivi neuf;
     messages::finDeSession(
-        messages::Table::catalogue, sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, stockage::Moment::fin));
+        messages::Table::catalogue,
+        sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, stockage::Moment::fin));
     EXPECT_EQ(ecrit.erreur(),
-              std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre)
-        << cas.obstacle;
-    EXPECT_EQ(entreesDeDonnee(), cas.entrees) << cas.obstacle;
+              std::string("\n Problème ouverture ficher\n") + essai::kCatalogueNonEnregistre);
+    EXPECT_EQ(entreesDeDonnee(), "");
   }
+  ::mkdir("donnee", 0755);
+  ::mkdir("donnee/articles.txt", 0755);
+  essai::SortieMemoire ecrit;
+  stockage::Suivi neuf;
+  messages::finDeSession(
+      messages::Table::catalogue,
+      sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, stockage::Moment::fin));
+  const std::string copie = copieUnique("articles.txt");
+  ASSERT_NE(copie, "") << entreesDeDonnee();
+  EXPECT_EQ(ecrit.erreur(), "\033[31mERREUR : donnee/articles.txt a été changé par un autre programme "
+                            "pendant la session : il n'est pas réécrit, les changements du "
+                            "catalogue sont gardés dans donnee/" +
+                                copie + ".\033[0m\n");
+  EXPECT_EQ(contenu(("donnee/" + copie).c_str()), "");
+  EXPECT_EQ(entreesDeDonnee(), "articles.txt " + copie + " ");
 }
 
 // Les deux recherches sur chaque ligne : la première ligne qui a la référence,
@@ -371,13 +396,16 @@ TEST_F(Registre, SauvegardeVideDroitsEtEchec) {
   (void)sauvegarde_clients(t.num, t.cagnotte, t.etat, -1, lu, stockage::Moment::fin);
   EXPECT_EQ(contenu("donnee/client.txt"), "");
   EXPECT_EQ(droits("donnee/client.txt"), 0604u);
+  // Sans donnee/, rien ne s'écrit.
   ::unlink("donnee/client.txt");
-  ::mkdir("donnee/client.txt", 0755);
+  ::rmdir("donnee");
   essai::SortieMemoire ecrit;
   stockage::Suivi neuf;
   messages::finDeSession(
-      messages::Table::registre, sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, neuf, stockage::Moment::fin));
-  EXPECT_EQ(ecrit.erreur(), std::string("fopen: Is a directory\n") + essai::kRegistreNonEnregistre);
+      messages::Table::registre,
+      sauvegarde_clients(t.num, t.cagnotte, t.etat, 0, neuf, stockage::Moment::fin));
+  EXPECT_EQ(ecrit.erreur(),
+            std::string("fopen: No such file or directory\n") + essai::kRegistreNonEnregistre);
 }
 
 TEST_F(Registre, RechercheDuClient) {

@@ -24,7 +24,7 @@
 
 #include "app/commun/tableaux.hpp"
 #include "app/core_logic/client.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/stockage/suivi.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "banc.hpp"
 #include "reference.hpp"
@@ -38,7 +38,7 @@ using reference::Sorte;
 struct Table {
   int lignes = 0;
   std::vector<std::vector<double>> colonnes;
-  fichier::Chargement chargement;
+  stockage::Suivi chargement;
   int arret = 0;  // ligne où la lecture s'est arrêtée, s'il y a lieu
 };
 
@@ -78,11 +78,11 @@ Table chargerArticles() {
 }
 
 bool sauvegarderArticles(const Table& table) {
-  fichier::Chargement suivi = table.chargement;
-  return enregistrements::estEnregistre(
+  stockage::Suivi suivi = table.chargement;
+  return stockage::estEnregistre(
       sauvegardArticles(depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
                         depuis<float>(table.colonnes[2]), depuis<float>(table.colonnes[3]),
-                        table.lignes, suivi, enregistrements::Moment::fin));
+                        table.lignes, suivi, stockage::Moment::fin));
 }
 
 Table chargerClients() {
@@ -97,10 +97,10 @@ Table chargerClients() {
 }
 
 bool sauvegarderClients(const Table& table) {
-  fichier::Chargement suivi = table.chargement;
-  return enregistrements::estEnregistre(sauvegarde_clients(
+  stockage::Suivi suivi = table.chargement;
+  return stockage::estEnregistre(sauvegarde_clients(
       depuis<int>(table.colonnes[0]), depuis<float>(table.colonnes[1]),
-      depuis<int>(table.colonnes[2]), table.lignes, suivi, enregistrements::Moment::fin));
+      depuis<int>(table.colonnes[2]), table.lignes, suivi, stockage::Moment::fin));
 }
 
 std::string formater(const char* format, auto... valeurs) {
@@ -143,7 +143,7 @@ int numeroDeLigne(std::string_view texte, std::size_t position) {
 Table selonLaGlibc(const Sorte_de_table& sorte, std::string_view texte) {
   Table table;
   table.colonnes.resize(sorte.champs.size());
-  table.chargement.lecture = fichier::Lecture::entiere;
+  table.chargement.lecture = stockage::Lecture::entiere;
   std::FILE* flux = fmemopen(const_cast<char*>(texte.data()), texte.size(), "r");
   if (flux == nullptr) banc::echec("fmemopen");
   std::size_t position = 0;
@@ -158,7 +158,7 @@ Table selonLaGlibc(const Sorte_de_table& sorte, std::string_view texte) {
       position = lu.suite;
     }
     if (champs.size() < sorte.champs.size() || table.lignes == TAILLE_MAX) {
-      table.chargement.lecture = fichier::Lecture::partielle;
+      table.chargement.lecture = stockage::Lecture::partielle;
       table.arret = numeroDeLigne(texte, debut);
       break;
     }
@@ -196,7 +196,7 @@ Table chargerEtComparer(const Sorte_de_table& sorte, std::string_view texte,
                "lu en entier ou non, autrement que fscanf");
   banc::exiger(chargee.lignes == attendue.lignes, "autant de lignes que fscanf");
   banc::exiger(memesValeurs(chargee, attendue), "les valeurs que lit fscanf");
-  if (attendue.chargement.lecture == fichier::Lecture::partielle) {
+  if (attendue.chargement.lecture == stockage::Lecture::partielle) {
     const std::string arret = "arrêt à la ligne " + std::to_string(attendue.arret) + ")";
     banc::exiger(sortie.erreur().find(arret) != std::string::npos, "la ligne de l'arrêt est dite");
   }
@@ -211,7 +211,7 @@ void essayer(const Sorte_de_table& sorte, std::string_view texte) {
   banc::exiger(sauve.has_value(), "le fichier est toujours là");
   const std::string seul = std::string(std::strrchr(sorte.chemin, '/') + 1) + " ";
   banc::exiger(banc::contenuDeDonnee() == seul, "aucun temporaire laissé");
-  if (chargee.chargement.lecture != fichier::Lecture::entiere) {
+  if (chargee.chargement.lecture != stockage::Lecture::entiere) {
     banc::exiger(!enregistree, "une sauvegarde refusée le dit");
     banc::exiger(*sauve == texte, "un fichier lu en partie n'est pas réécrit");
     return;
@@ -222,7 +222,7 @@ void essayer(const Sorte_de_table& sorte, std::string_view texte) {
   banc::exiger(*sauve == forme, "la sauvegarde a la forme du programme");
 
   const Table relue = chargerEtComparer(sorte, *sauve, sortie);
-  banc::exiger(relue.chargement.lecture == fichier::Lecture::entiere,
+  banc::exiger(relue.chargement.lecture == stockage::Lecture::entiere,
                "la sauvegarde se relit en entier");
   banc::exiger(sorte.sauvegarder(relue), "la seconde sauvegarde réussit");
   banc::exiger(banc::lireDonnee(sorte.chemin) == sauve, "la seconde sauvegarde ne change rien");

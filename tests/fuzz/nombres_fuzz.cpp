@@ -8,6 +8,9 @@
 // et l'octet suivant, les sortes des lectures successives ; les trois bits
 // du haut, la taille des morceaux que rend l'entrée. Le reste est le texte.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -21,7 +24,7 @@
 
 #include "app/commun/nombres.hpp"
 #include "app/console/console_entree.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/stockage/lecture.hpp"
 #include "banc.hpp"
 #include "reference.hpp"
 #include "support/entree_memoire.hpp"
@@ -67,9 +70,24 @@ class Sortes {
 // Les chargements : chaque champ après ses blancs, arrêt au premier refus.
 void dansUnFichier(std::string_view texte, Sortes sortes) {
   std::FILE* reference = fmemopen(const_cast<char*>(texte.data()), texte.size(), "r");
-  std::FILE* flux = fmemopen(const_cast<char*>(texte.data()), texte.size(), "r");
-  if (reference == nullptr || flux == nullptr) banc::echec("fmemopen");
-  fichier::Source source(flux);
+  if (reference == nullptr) banc::echec("fmemopen");
+  // Les octets dans un fichier anonyme, lus comme le programme lit les siens.
+  const int flux = ::memfd_create("nombres", MFD_CLOEXEC);
+  if (flux < 0 || ::write(flux, texte.data(), texte.size()) != static_cast<ssize_t>(texte.size()) ||
+      ::lseek(flux, 0, SEEK_SET) != 0) {
+    banc::echec("memfd");
+  }
+  stockage::Source fichier(flux);
+  // Compte les caractères consommés : ce que ftell dirait de fscanf.
+  struct Comptee {
+    stockage::Source& source;
+    std::size_t consommes = 0;
+    int regarder() { return source.regarder(); }
+    void avancer() {
+      source.avancer();
+      ++consommes;
+    }
+  } source{fichier};
   std::size_t position = 0;
   for (int i = 0; i < kLecturesMax; ++i) {
     const Sorte sorte = sortes.suivante(false);
@@ -87,9 +105,8 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
       lu = nombres::lireReel(source, reel);
       valeur = static_cast<double>(reel);
     }
-    const std::size_t suite = source.regarder() == nombres::kFin
-                                  ? texte.size()
-                                  : static_cast<std::size_t>(std::ftell(flux)) - 1;
+    const std::size_t suite =
+        source.regarder() == nombres::kFin ? texte.size() : source.consommes;
     exiger(lu == attendu.lu, "verdict", sorte, position);
     exiger(!lu || memesBits(valeur, attendu.valeur), "valeur", sorte, position);
     exiger(lu || valeur == kAvant, "rien n'est stocké sur un refus", sorte, position);
@@ -97,7 +114,7 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
     if (!lu) break;
     position = suite;
   }
-  (void)std::fclose(flux);
+  (void)::close(flux);
   (void)std::fclose(reference);
 }
 

@@ -20,7 +20,7 @@
 
 #include "app/commun/tableaux.hpp"
 #include "app/core_logic/client.hpp"
-#include "app/core_logic/fichier.hpp"
+#include "app/stockage/suivi.hpp"
 #include "app/core_logic/responsable.hpp"
 #include "banc.hpp"
 #include "support/entree_memoire.hpp"
@@ -91,7 +91,7 @@ Donnees lireDonnees() {
 
 struct Registre {
   int lignes = 0;
-  fichier::Chargement chargement;
+  stockage::Suivi chargement;
   std::vector<int> num = std::vector<int>(TAILLE_MAX);
   std::vector<float> cagnotte = std::vector<float>(TAILLE_MAX);
   std::vector<int> etat = std::vector<int>(TAILLE_MAX);
@@ -103,12 +103,12 @@ Registre chargerRegistre() {
   return r;
 }
 
-fichier::Lecture lectureDuCatalogue() {
+stockage::Lecture lectureDuCatalogue() {
   std::vector<int> ref(TAILLE_MAX);
   std::vector<float> poids(TAILLE_MAX);
   std::vector<float> volume(TAILLE_MAX);
   std::vector<float> prix(TAILLE_MAX);
-  fichier::Chargement chargement;
+  stockage::Suivi chargement;
   const int lignes = chargementArticles(ref, poids, volume, prix, TAILLE_MAX, chargement);
   banc::exiger(lignes <= TAILLE_MAX, "plus de 100 articles");
   return chargement.lecture;
@@ -116,8 +116,8 @@ fichier::Lecture lectureDuCatalogue() {
 
 // Ce que les chargements du programme disent des fichiers posés, avant la session.
 struct Lectures {
-  fichier::Lecture articles;
-  fichier::Lecture clients;
+  stockage::Lecture articles;
+  stockage::Lecture clients;
 };
 
 std::string deuxDecimales(float valeur) {
@@ -136,15 +136,15 @@ void verifierFichiers(const Donnees& avant, const Donnees& apres, const Lectures
                  "aucun temporaire laissé dans donnee/");
   }
   if (apres.articles != avant.articles) {
-    banc::exiger(lectures.articles != fichier::Lecture::partielle,
+    banc::exiger(lectures.articles != stockage::Lecture::partielle,
                  "un catalogue lu en partie n'est pas réécrit");
-    banc::exiger(lectureDuCatalogue() == fichier::Lecture::entiere,
+    banc::exiger(lectureDuCatalogue() == stockage::Lecture::entiere,
                  "le catalogue réécrit se relit en entier");
   }
   if (apres.clients != avant.clients) {
-    banc::exiger(lectures.clients != fichier::Lecture::partielle,
+    banc::exiger(lectures.clients != stockage::Lecture::partielle,
                  "un registre lu en partie n'est pas réécrit");
-    banc::exiger(chargerRegistre().chargement.lecture == fichier::Lecture::entiere,
+    banc::exiger(chargerRegistre().chargement.lecture == stockage::Lecture::entiere,
                  "le registre réécrit se relit en entier");
   }
   if (apres.mdp != avant.mdp) {

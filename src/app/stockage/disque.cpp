@@ -70,7 +70,7 @@ Reecrit DisqueSysteme::remplacerSiInchange(const Suivi& suivi, Droits droits,
     return change();
   }
   const Empreinte nouvelle = Empreinte::de(octets);
-  Reecriture reecriture(cible.c_str(), absent ? nullptr : &suivi.empreinte, nouvelle, droits,
+  Reecriture reecriture(cible.c_str(), nouvelle, droits,
                         present ? attributsDe(etat) : suivi.attributs);
   if (!ecrireEtForcer(reecriture, octets)) return reecriture.echec();
   if (absent) return reecriture.creerSansEcraser();
@@ -84,7 +84,7 @@ Reecrit DisqueSysteme::remplacer(const Suivi& suivi, Droits droits,
   if (!suivreLiens(suivi.chemin, cible, erreur)) {
     return {.fin = Reecrit::Fin::echec, .erreur = erreur, .aLOuverture = true};
   }
-  Reecriture reecriture(cible.c_str(), nullptr, Empreinte::de(octets), droits,
+  Reecriture reecriture(cible.c_str(), Empreinte::de(octets), droits,
                         modeleDe(cible.c_str(), suivi.attributs));
   if (!ecrireEtForcer(reecriture, octets)) return reecriture.echec();
   return reecriture.remplacer();
@@ -95,7 +95,7 @@ Reecrit DisqueSysteme::ecrireCopie(const Suivi& suivi, std::span<const char> oct
   // Dans le dossier du fichier chargé, d'après son nom : même quand son nom
   // ne mène plus nulle part.
   const char* cible = suivi.cible.c_str();
-  Reecriture reecriture(cible, nullptr, Empreinte::de(octets), Droits::conserver,
+  Reecriture reecriture(cible, Empreinte::de(octets), Droits::conserver,
                         modeleDe(cible, suivi.attributs));
   if (!ecrireEtForcer(reecriture, octets)) return reecriture.echec();
   if (copie.vide()) return reecriture.nouvelleCopie(copie);

@@ -56,6 +56,30 @@ bool Temporaire::creer(const Chemin& nom) {
   return aEffacer_;
 }
 
+bool Temporaire::renommer(Chemin nom) {
+  for (int essai = 0; essai < 100; ++essai) {
+    tirerSuffixe(nom);
+    int erreur = ::renameat2(AT_FDCWD, nom_.c_str(), AT_FDCWD, nom.c_str(), RENAME_NOREPLACE) == 0
+                     ? 0
+                     : errno;
+    // Sans les options de renameat2, un renommage simple : le nom tiré est
+    // encore libre, à coup sûr ou presque, dans ce coin caché du dossier.
+    if (erreur == EINVAL || erreur == ENOSYS) {
+      erreur = ::rename(nom_.c_str(), nom.c_str()) == 0 ? 0 : errno;
+    }
+    if (erreur == 0) {
+      nom_ = nom;
+      return true;
+    }
+    if (erreur != EEXIST) {
+      errno = erreur;
+      return false;
+    }
+  }
+  errno = EEXIST;
+  return false;
+}
+
 int Temporaire::fermer() {
   if (descripteur_ < 0) return 0;
   const int erreur = ::close(descripteur_) == 0 ? 0 : errno;
@@ -69,11 +93,14 @@ void Temporaire::effacer() {
   aEffacer_ = false;
 }
 
-Reecriture::Reecriture(const char* cible, const Empreinte* connu, const Empreinte& nouveau,
-                       Droits droits, const Attributs& modele)
-    : cible_(cible) {
+Reecriture::Reecriture(const char* cible, const Empreinte& nouveau, Droits droits,
+                       const Attributs& modele)
+    : cible_(cible), nouvelle_(nouveau) {
+  // Direct tant qu'il n'est pas entier : un reste à moitié écrit s'efface
+  // toujours. Il ne prend le nom qui porte C qu'une fois forcé, juste avant
+  // l'échange.
   Chemin nom;
-  if (!nommerTemporaire(cible, connu, nouveau, nom)) {
+  if (!nommerTemporaire(cible, nullptr, nouveau, nom)) {
     erreur_ = ENAMETOOLONG;
     return;
   }
@@ -177,6 +204,11 @@ Reecrit Reecriture::echangerSiInchange(Lecture lecture, const Empreinte& connue,
   // retour laisserait un instant le fichier de l'autre programme sous le nom
   // d'un temporaire.
   if (changeDepuis(cible_, lecture, connue)) return {.fin = Reecrit::Fin::change};
+  // Entier et forcé, il prend le nom qui dit C et N : après l'échange, ce nom
+  // tient l'ancien fichier, que le démarrage suivant saura juger.
+  Chemin nom;
+  if (!nommerTemporaire(cible_, &connue, nouvelle_, nom)) return rate(ENAMETOOLONG);
+  if (!temporaire_.renommer(nom)) return rate(errno);
   const int echange = renommer(temporaire_.nom(), cible_, RENAME_EXCHANGE);
   if (echange == ENOENT) return {.fin = Reecrit::Fin::change};  // effacé juste avant
   if (sansOptionsDeRenommage(echange)) return renommerSiInchange(lecture, connue);

@@ -6,16 +6,15 @@
 // Ce qui tient après chaque étape, et ce qu'un arrêt brutal (SIGKILL, panne de
 // courant) laisse au démarrage suivant. C : ce que la session connaît du
 // fichier (lu ou écrit en dernier, ou son absence) ; N : les nouveaux octets ;
-// X : ce qu'un autre programme y a mis. Le nom du temporaire porte C et N : le
-// nettoyage du démarrage efface un reste quand le fichier tient encore C (pas
-// d'échange : le reste n'est que N, entier ou non), ou quand lui et le
-// fichier tiennent C ou N (aucune version d'un autre n'est en jeu) ; sinon il
-// le garde sous un nom de copie. Un temporaire qui ne prend la place d'un
-// fichier que par un renommage (création, mot de passe, copie) est « direct » :
-// rien d'un autre programme ne peut arriver sous son nom, il s'efface toujours.
+// X : ce qu'un autre programme y a mis. Le temporaire est « direct » tant
+// qu'il n'est pas entier et forcé : un tel reste s'efface toujours. Avant un
+// échange, il prend un nom qui porte C et N : un tel reste s'efface quand lui
+// et le fichier tiennent chacun C ou N (aucune version d'un autre n'est en
+// jeu), et sinon il est gardé sous un nom de copie.
 //
 //   étape atteinte                  fichier   temporaire   au démarrage suivant
-//   temporaire écrit et forcé       C ou X    N            effacé si C ; gardé si X
+//   temporaire écrit, forcé         C ou X    N, direct    effacé
+//   nommé d'après C et N            C ou X    N            effacé si C ; gardé si X
 //   échange (fichier lu en entier)  N         C ou X       effacé si C ; gardé si X
 //   X vu, échange défait            X         N            gardé (le fichier tient X)
 //   X vu, retour refusé             N         X → copie    la copie reste ; sinon gardé
@@ -28,11 +27,12 @@
 // fsync du dossier ne couvre pas), puis le dossier.
 //
 // Dans cet ordre :
-//   Reecriture r(cible, connu, nouveau, droits, modele);  // le temporaire
+//   Reecriture r(cible, nouveau, droits, modele);  // le temporaire, direct
 //   r.ecrire(octets); r.forcer();                         // sinon r.echec()
 // puis une seule fin, qui rend ce qui a été fait, confirmation comprise :
 //   r.creerSansEcraser()          absent au chargement : n'écrase pas un fichier apparu
-//   r.echangerSiInchange(...)     lu en entier : relu, échangé, l'ancien comparé
+//   r.echangerSiInchange(...)     lu en entier : nommé d'après C et N, relu,
+//                                 échangé, l'ancien comparé
 //   r.renommerSiInchange(...)     sans échange (exFAT, NFS) : relu puis renommé
 //   r.remplacer()                 sans rien comparer (le mot de passe)
 //   r.remplacerLaCopie(copie)     la copie de la session, remplacée
@@ -78,6 +78,8 @@ class Temporaire {
 
   // `nom` finit par six X, tirés jusqu'à trouver un nom libre. Faux et errno.
   bool creer(const Chemin& nom);
+  // Sous un autre nom (six X de la fin tirés), sans en écraser un autre. Faux et errno.
+  bool renommer(Chemin nom);
   int descripteur() const { return descripteur_; }
   const char* nom() const { return nom_.c_str(); }
   // Fermé ; 0, ou l'erreur de close.
@@ -98,8 +100,7 @@ class Reecriture {
   // Le temporaire dans le dossier de `cible` (un chemin sans lien), qui doit
   // vivre autant que la réécriture, avec le propriétaire et le groupe de
   // `modele` quand le système le permet, et ses droits (Droits::conserver).
-  Reecriture(const char* cible, const Empreinte* connu, const Empreinte& nouveau, Droits droits,
-             const Attributs& modele);
+  Reecriture(const char* cible, const Empreinte& nouveau, Droits droits, const Attributs& modele);
 
   // Tous les octets, ou faux.
   bool ecrire(std::span<const char> octets);
@@ -123,6 +124,7 @@ class Reecriture {
   Reecrit confirmer(Reecrit::Fin fin);
 
   const char* cible_;
+  Empreinte nouvelle_;
   Temporaire temporaire_;
   bool cree_ = false;
   bool ouvert_ = false;

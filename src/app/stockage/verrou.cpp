@@ -43,12 +43,11 @@ int versionTenue(int dossier, const char* nom, std::span<const Empreinte> versio
 }
 
 // Un reste qui peut s'effacer sans rien perdre. Direct, il ne tient que des
-// octets de la session jamais annoncés. Sinon, d'après les deux versions que
-// son nom donne, C connue de la session et N qu'elle écrivait : un fichier
-// qui tient encore C n'a pas été échangé, le reste n'est que N, entier ou non ;
-// un fichier qui tient C ou N à côté d'un reste qui tient C ou N ne met en jeu
-// aucune version d'un autre programme. Un nom d'avant les empreintes ne dit
-// rien : le reste s'efface seulement s'il tient ce que tient le fichier.
+// octets de la session jamais annoncés, entiers ou non. Sinon, son nom donne
+// C, ce que la session connaissait du fichier, et N, ce qu'elle y écrivait :
+// quand lui et le fichier tiennent chacun C ou N, aucune version d'un autre
+// programme n'est en jeu. Un nom d'avant les empreintes ne dit rien : le reste
+// s'efface seulement s'il tient ce que tient le fichier.
 bool effacable(int dossier, const char* reste, const char* fichier, const Versions& versions) {
   if (versions.direct) return true;
   if (!versions.nommees) {
@@ -61,9 +60,7 @@ bool effacable(int dossier, const char* reste, const char* fichier, const Versio
     return lu && versionTenue(dossier, reste, std::span(&duFichier, 1)) == 0;
   }
   const std::array<Empreinte, 2> deux = {versions.connu, versions.nouveau};
-  const int duFichier = versionTenue(dossier, fichier, deux);
-  if (duFichier == 0 && !(versions.connu == versions.nouveau)) return true;
-  return duFichier >= 0 && versionTenue(dossier, reste, deux) >= 0;
+  return versionTenue(dossier, fichier, deux) >= 0 && versionTenue(dossier, reste, deux) >= 0;
 }
 
 bool estTemporaire(const char* nom, const Dossier& dossier, const char*& fichier,
