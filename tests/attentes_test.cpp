@@ -26,6 +26,7 @@
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
 #include "support/execution.hpp"
+#include "support/messages_stockage.hpp"
 #include "support/terminal.hpp"
 
 namespace {
@@ -580,16 +581,6 @@ struct Magasin {
   }
 };
 
-std::string pasEcrits(const std::string& table, const std::string& chemin) {
-  return "\033[31mERREUR : Les changements " + table + " n'ont pas pu être écrits dans " + chemin +
-         " (Input/output error) : nouvel essai à la prochaine saisie.\033[0m\n";
-}
-std::string pasConfirme(const std::string& chemin) {
-  return "\033[31mERREUR : " + chemin +
-         " est remplacé, mais le disque n'a pas confirmé l'écriture (Input/output error) : "
-         "nouvel essai à la prochaine saisie.\033[0m\n";
-}
-
 // Un point de sauvegarde que le disque refuse le dit une fois, en rouge, puis
 // chaque attente suivante réessaie, en silence ; la fin de la session parle
 // comme aujourd'hui.
@@ -605,9 +596,9 @@ TEST(PointDeSauvegarde, UnEchecSeDitUneFoisPuisChaqueAttenteReessaie) {
   } cas[] = {
       {"le temporaire du catalogue, deux fois", "error=EIO:when=1..2", "5\n106\n2\n3\n4.5\n",
        "articles.txt", exemple().at("articles.txt") + "\t 106\t  2.00\t 3.00\t 4.50\n",
-       pasEcrits("du catalogue", "donnee/articles.txt"), 2},
+       essai::pasEcrits("du catalogue", "donnee/articles.txt"), 2},
       {"le dossier, après le registre remplacé", "error=EIO:when=2", "8\n4\n", "client.txt",
-       exemple().at("client.txt") + "4 0.00 0\n", pasConfirme("donnee/client.txt"), 0},
+       exemple().at("client.txt") + "4 0.00 0\n", essai::pasConfirme("donnee/client.txt"), 0},
   };
   for (const auto& c : cas) {
     const Magasin magasin;
@@ -661,13 +652,6 @@ TEST(PointDeSauvegarde, UnEchecSeDitUneFoisPuisChaqueAttenteReessaie) {
   }
 }
 
-std::string changeAilleurs(const std::string& copie) {
-  return "\033[31mERREUR : donnee/client.txt a été changé par un autre programme pendant la "
-         "session : il n'est pas réécrit, les changements du registre des clients sont gardés "
-         "dans donnee/" +
-         copie + ".\033[0m\n";
-}
-
 // Les copies en conflit du registre : nom -> contenu.
 Fichiers copiesDuRegistre(const std::string& donnee) {
   Fichiers copies;
@@ -697,7 +681,8 @@ TEST(PointDeSauvegarde, UnConflitGardeUneSeuleCopieTenueAJour) {
   ASSERT_EQ(copies.size(), 1u);
   const std::string copie = copies.begin()->first;
   EXPECT_EQ(copies.begin()->second, avec4 + "5 0.00 0\n");
-  EXPECT_TRUE(execution.attendre({.texte = changeAilleurs(copie), .surErreur = true}));
+  EXPECT_TRUE(
+      execution.attendre({.texte = essai::registreChangeAilleurs(copie), .surErreur = true}));
   EXPECT_EQ(magasin.fichier("client.txt"), dAilleurs);
 
   ASSERT_TRUE(taperPuisAttendre(execution, "8\n6\n", kMenu));
@@ -709,8 +694,8 @@ TEST(PointDeSauvegarde, UnConflitGardeUneSeuleCopieTenueAJour) {
   execution.fermerEntree();
   const essai::Resultat fin = execution.recolter();
   EXPECT_EQ(fin.statut, 0);
-  EXPECT_EQ(essai::visible(fin.erreur),
-            essai::visible(changeAilleurs(copie) + changeAilleurs(copie)));
+  EXPECT_EQ(essai::visible(fin.erreur), essai::visible(essai::registreChangeAilleurs(copie) +
+                                                       essai::registreChangeAilleurs(copie)));
   EXPECT_TRUE(
       fin.sortie.ends_with(kMenu + "Sauvegarde des articles effectuée.\n" + essai::kAuRevoir))
       << essai::visible(fin.sortie);

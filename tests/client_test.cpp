@@ -19,6 +19,7 @@
 #include "app/core_logic/panier.hpp"
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
+#include "support/messages_stockage.hpp"
 #include "support/table.hpp"
 
 namespace {

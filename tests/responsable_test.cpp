@@ -10,6 +10,7 @@
 
 #include "support/cas.hpp"
 #include "support/ecrans.hpp"
+#include "support/messages_stockage.hpp"
 #include "support/table.hpp"
 
 namespace {

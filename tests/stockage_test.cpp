@@ -22,6 +22,7 @@
 #include "app/stockage/enregistrements.hpp"
 #include "support/ecrans.hpp"
 #include "support/execution.hpp"
+#include "support/messages_stockage.hpp"
 #include "support/sortie_memoire.hpp"
 
 namespace {

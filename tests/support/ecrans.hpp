@@ -110,36 +110,4 @@ inline const std::string kInviteQuantite = "Entrez la quantité : ";
 inline const std::string kQuestionCagnotte =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 
-// Ce qu'ajoutent les accidents de fichier, sur l'erreur standard.
-inline std::string arretDeLecture(const std::string& chemin, int ligne) {
-  return "\033[31mERREUR : " + chemin + " n'a pas été lu en entier (arrêt à la ligne " +
-         std::to_string(ligne) + ") : il ne sera pas réécrit.\033[0m\n";
-}
-inline std::string tablePleine(const std::string& chemin) {
-  return "Tableau plein\n\033[31mERREUR : " + chemin +
-         " n'a pas été lu en entier (plus de 100 enregistrements, arrêt à la ligne 101) : il ne "
-         "sera pas réécrit.\033[0m\n";
-}
-inline std::string illisible(const std::string& chemin, const std::string& raison) {
-  return "fopen: " + raison + "\n\033[31mERREUR : " + chemin + " ne peut pas être lu (" + raison +
-         ") : il ne sera pas réécrit.\033[0m\n";
-}
-inline std::string nonReecrit(const std::string& chemin, const std::string& table) {
-  return "\033[31mERREUR : " + chemin + " n'est pas réécrit : les changements " + table +
-         " ne sont pas enregistrés.\033[0m\n";
-}
-inline const std::string kCatalogueNonReecrit = nonReecrit("donnee/articles.txt", "du catalogue");
-inline const std::string kRegistreNonReecrit =
-    nonReecrit("donnee/client.txt", "du registre des clients");
-inline const std::string kCatalogueNonEnregistre =
-    "\033[31mERREUR : Les changements du catalogue n'ont pas été enregistrés.\033[0m\n";
-inline const std::string kRegistreNonEnregistre =
-    "\033[31mERREUR : Les changements du registre des clients n'ont pas été enregistrés.\033[0m\n";
-// `dossier` : celui qu'une autre session tient, tel que le programme y mène.
-inline std::string donneesOccupees(const std::string& dossier) {
-  return "\033[31mERREUR : Les données de " + dossier +
-         " sont utilisées par une autre session. Réessayez quand elle sera terminée.\033[0m\n";
-}
-inline const std::string kDonneesOccupees = donneesOccupees("donnee/");
-
 }  // namespace essai

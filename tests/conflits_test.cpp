@@ -1,0 +1,617 @@
+// Un autre programme change un fichier pendant la session : la session ne
+// l'écrase pas ; elle fusionne ce qui peut l'être, sinon garde ses
+// changements dans une copie en conflit datée, qui n'en écrase jamais une autre.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/cas.hpp"
+#include "support/ecrans.hpp"
+#include "support/messages_stockage.hpp"
+#include "support/pannes.hpp"
+
+namespace pannes {
+namespace {
+
+using essai::changeAilleurs;
+using essai::Fichiers;
+using essai::Lancement;
+using essai::Resultat;
+
+// Attend que `journal`, celui d'une PanneInjectee, montre `texte` : le
+// programme est alors dans l'appel retardé. Faux au bout de 30 secondes.
+bool attendreDansLeJournal(const std::string& journal, const std::string& texte) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (essai::lireFichier(journal).value_or("").find(texte) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= limite) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
+// Un autre programme change un fichier pendant la session, qui attend à son
+// menu ; puis l'entrée se termine et la session enregistre.
+struct ChangementDAilleurs {
+  const char* nom;
+  const char* entree;
+  Fichiers avant;
+  std::function<void(const std::string& donnee)> changer;
+  const char* conflit;  // le fichier gardé tel quel, ou nullptr : tout est enregistré
+  Fichiers apres;       // sans la copie en conflit
+  std::string copie;    // le contenu de la copie
+  std::string finDeSortie;
+  std::string debutErreur;  // ce que le chargement a dit
+  std::string erreur;       // sans copie en conflit : toute l'erreur standard
+};
+
+void verifierChangement(const ChangementDAilleurs& cas) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = cas.avant}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  if (cas.avant.count("client.txt") != 0) ::chmod((donnee + "/client.txt").c_str(), 0640);
+  // Les droits du fichier au chargement, s'il est là.
+  struct stat auChargement {};
+  const bool presentAuChargement =
+      cas.conflit != nullptr && ::stat((donnee + "/" + cas.conflit).c_str(), &auChargement) == 0;
+  essai::Execution session({.entree = cas.entree}, dossier.chemin());
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez})) << cas.nom;
+  cas.changer(donnee);
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  EXPECT_EQ(resultat.statut, 0) << cas.nom;
+  EXPECT_TRUE(resultat.sortie.ends_with(cas.finDeSortie)) << cas.nom << "\n"
+                                                          << essai::visible(resultat.sortie);
+  Fichiers apres = resultat.apres;
+  if (cas.conflit == nullptr) {
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur)) << cas.nom;
+    essai::verifierFichiers(cas.apres, apres);
+    return;
+  }
+  const std::string copie = copieEnConflit(apres, cas.conflit);
+  ASSERT_NE(copie, "") << cas.nom;
+  EXPECT_EQ(apres[copie], cas.copie) << cas.nom;
+  struct stat etat {};
+  ASSERT_EQ(::stat((donnee + "/" + copie).c_str(), &etat), 0);
+  // Les droits du fichier au moment de la sauvegarde ; s'il a disparu, ceux
+  // qu'il avait au chargement (la copie n'est jamais plus lisible que lui) ;
+  // sinon ceux d'un fichier neuf.
+  struct stat original {};
+  const mode_t masque = ::umask(0);
+  ::umask(masque);
+  mode_t attendu = 0666 & ~masque;
+  if (::stat((donnee + "/" + cas.conflit).c_str(), &original) == 0) {
+    attendu = original.st_mode & 07777;
+  } else if (presentAuChargement) {
+    attendu = auChargement.st_mode & 07777;
+  }
+  EXPECT_EQ(etat.st_mode & 07777, attendu) << cas.nom;
+  const std::string table =
+      std::string(cas.conflit) == "client.txt" ? "du registre des clients" : "du catalogue";
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(cas.debutErreur + changeAilleurs(std::string("donnee/") + cas.conflit,
+                                                            table, "donnee/" + copie)))
+      << cas.nom;
+  apres.erase(copie);
+  essai::verifierFichiers(cas.apres, apres);
+}
+
+void ajouterA(const std::string& chemin, const std::string& texte) {
+  essai::ecrireFichier(chemin, essai::lireFichier(chemin).value_or("") + texte);
+}
+
+const std::string kFinResponsable = kMenuResponsable + kSauvegardes + kAuRevoir;
+const std::string kSeulsLesArticles =
+    kMenuResponsable + "Sauvegarde des articles effectuée.\n" + kAuRevoir;
+// Le responsable ajoute le client 4, puis attend à son menu.
+const char* const kAjoutDuClient4 = "1\nmagasin\n8\n4\n";
+// Le client 1 ajoute deux articles 101 (crédit de 0.80), puis attend au menu.
+const char* const kVisiteQuiCredite = "2\n1\n0\n100\n100\n3\n101\n2\n";
+// 97 clients à mettre après les deux des données : 99 lignes.
+const std::string kAutresClients = [] {
+  std::string lignes;
+  for (int num = 101; num <= 197; ++num) lignes += std::to_string(num) + " 0.00 0\n";
+  return lignes;
+}();
+
+TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const ChangementDAilleurs table[] = {
+      // Le client 4 est déjà dans le fichier quand la session attend à son menu :
+      // l'ajout d'ailleurs vient après lui.
+      {"un client ajouté par echo >>", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, "client.txt",
+       avecRegistre(avecLe4 + "9 1.00 0\n"), avecLe4, kSeulsLesArticles},
+      {"le registre effacé", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) { ::unlink((d + "/client.txt").c_str()); }, "client.txt",
+       sans({"client.txt"}), avecLe4, kSeulsLesArticles},
+      {"un registre créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "7 0.00 0\n"); },
+       "client.txt", avecRegistre("7 0.00 0\n"), "4 0.00 0\n", kSeulsLesArticles,
+       "fopen: No such file or directory\n"},
+      {"le catalogue réécrit", "1\nmagasin\n", kDonnees,
+       [](const std::string& d) { essai::ecrireFichier(d + "/articles.txt", "1 1 1 1\n"); },
+       "articles.txt",
+       [] {
+         Fichiers f = kDonnees;
+         f["articles.txt"] = "1 1 1 1\n";
+         return f;
+       }(),
+       kDonnees.at("articles.txt"),
+       kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir},
+      // Juger par le contenu : ni touch ni un éditeur qui réécrit les mêmes octets
+      // ne changent le fichier.
+      {"un touch", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) {
+         const struct timespec dates[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+         EXPECT_EQ(::utimensat(AT_FDCWD, (d + "/client.txt").c_str(), dates, 0), 0);
+       },
+       nullptr, avecRegistre(avecLe4), "", kFinResponsable},
+      {"les mêmes octets réécrits", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) {
+         const std::string tel = essai::lireFichier(d + "/client.txt").value_or("");
+         ::unlink((d + "/client.txt").c_str());
+         essai::ecrireFichier(d + "/client.txt", tel);
+       },
+       nullptr, avecRegistre(avecLe4), "", kFinResponsable},
+      // Deux chiffres échangés dans le fichier tel qu'il est à l'attente (le
+      // client 4 y est déjà) : même taille et mêmes octets dans un autre
+      // ordre ; l'empreinte voit l'ordre.
+      {"deux chiffres échangés", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 21.40 0\n2 0.00 1\n4 0.00 0\n");
+       },
+       "client.txt", avecRegistre("1 21.40 0\n2 0.00 1\n4 0.00 0\n"), avecLe4, kSeulsLesArticles},
+      // Absent au chargement, créé avec le client 4 par le point de sauvegarde
+      // de l'attente, puis vidé d'ailleurs : c'est un changement.
+      {"un registre vide créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", ""); }, "client.txt",
+       avecRegistre(""), "4 0.00 0\n", kSeulsLesArticles, "fopen: No such file or directory\n"},
+  };
+  for (const ChangementDAilleurs& cas : table) verifierChangement(cas);
+}
+
+// La visite ne change qu'une cagnotte : elle garde une ligne changée ailleurs
+// et y met son crédit, mais refuse d'écraser sa propre ligne changée.
+TEST(ChangeDAilleurs, LaVisiteFusionneSaLigneOuGardeSaCopie) {
+  const std::string kFinVisite = kMenuClient + kAuRevoir;
+  const ChangementDAilleurs table[] = {
+      // Le crédit est déjà dans le fichier quand la session attend à son menu :
+      // l'autre programme change le registre tel qu'il est alors.
+      {"une autre ligne changée", kVisiteQuiCredite,
+       avecRegistre("1 12.40 0\n2 0.00 1\n3 5.00 0\n"),
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 13.20 0\n2 7.00 0\n8 1.00 0\n");
+       },
+       nullptr, avecRegistre("1 13.20 0\n2 7.00 0\n8 1.00 0\n"), "", kFinVisite},
+      {"la ligne du client écrite autrement, même valeur", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "2 0.00 1\n1   13.2 0\n");
+       },
+       nullptr, avecRegistre("2 0.00 1\n1 13.20 0\n"), "", kFinVisite},
+      {"sa cagnotte changée", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 1.00 0\n2 0.00 1\n");
+       },
+       "client.txt", avecRegistre("1 1.00 0\n2 0.00 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      {"son état changé", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 12.40 1\n2 0.00 1\n");
+       },
+       "client.txt", avecRegistre("1 12.40 1\n2 0.00 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      {"sa ligne retirée", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "2 0.00 1\n"); },
+       "client.txt", avecRegistre("2 0.00 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      {"le registre devenu illisible", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         essai::ecrireFichier(d + "/client.txt", "1 12.40 0\n2 abc 1\n");
+       },
+       "client.txt", avecRegistre("1 12.40 0\n2 abc 1\n"), "1 13.20 0\n2 0.00 1\n", kFinVisite},
+      // La relecture tient un registre plein : la centième ligne, ajoutée
+      // ailleurs, est fusionnée comme une autre.
+      {"une centième ligne ajoutée", kVisiteQuiCredite,
+       avecRegistre("1 12.40 0\n2 0.00 1\n" + kAutresClients),
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, nullptr,
+       avecRegistre("1 13.20 0\n2 0.00 1\n" + kAutresClients + "9 1.00 0\n"), "", kFinVisite},
+      // La relecture se tait : seule la sauvegarde dit son échec.
+      {"le registre remplacé par un dossier", kVisiteQuiCredite, kDonnees,
+       [](const std::string& d) {
+         EXPECT_EQ(::unlink((d + "/client.txt").c_str()), 0);
+         EXPECT_EQ(::mkdir((d + "/client.txt").c_str(), 0755), 0);
+       },
+       nullptr, sans({"client.txt"}), "", kFinVisite, "",
+       "fopen: Is a directory\n" + essai::kRegistreNonEnregistre},
+  };
+  for (const ChangementDAilleurs& cas : table) verifierChangement(cas);
+}
+
+// Une copie en conflit n'en écrase jamais une autre, même de la même seconde.
+TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
+  ajouterA(donnee + "/client.txt", "9 1.00 0\n");
+  // Les noms que la session pourrait prendre dans les secondes qui viennent.
+  Fichiers plantees;
+  const std::time_t maintenant = std::time(nullptr);
+  for (int seconde = 0; seconde < 5; ++seconde) {
+    const std::time_t date = maintenant + seconde;
+    std::tm tm{};
+    ASSERT_NE(::gmtime_r(&date, &tm), nullptr);
+    char nom[64];
+    ASSERT_GT(std::strftime(nom, sizeof nom, "client.txt.conflit-%Y%m%d-%H%M%S", &tm), 0u);
+    plantees[nom] = "ancienne copie\n";
+    essai::ecrireFichier(donnee + "/" + nom, "ancienne copie\n");
+  }
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  Fichiers nouvelles;
+  for (const auto& [nom, contenu] : resultat.apres) {
+    if (nom.starts_with("client.txt.conflit-") && plantees.count(nom) == 0)
+      nouvelles[nom] = contenu;
+  }
+  ASSERT_EQ(nouvelles.size(), 1u);
+  EXPECT_TRUE(nouvelles.begin()->first.ends_with("-2")) << nouvelles.begin()->first;
+  EXPECT_EQ(nouvelles.begin()->second, "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+  for (const auto& [nom, contenu] : plantees) EXPECT_EQ(resultat.apres.at(nom), contenu) << nom;
+}
+
+// La date du nom est en temps universel, quel que soit TZ : le programme ne
+// lit rien de son environnement (l'heure locale de la bibliothèque C lirait TZ).
+TEST(ChangeDAilleurs, LaDateDeLaCopieNeDependPasDeTZ) {
+  const char* avant = std::getenv("TZ");
+  const std::optional<std::string> ancien =
+      avant == nullptr ? std::nullopt : std::optional<std::string>(avant);
+  // Neuf heures d'avance, sans fichier de fuseau : toute heure locale s'en verrait.
+  ASSERT_EQ(::setenv("TZ", "JST-9", 1), 0);
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+  const bool prete = session.attendre({essai::kVousChoisissez});
+  ajouterA(dossier.chemin() + "/donnee/client.txt", "9 1.00 0\n");
+  const std::time_t debut = std::time(nullptr);
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  const std::time_t fin = std::time(nullptr);
+  if (ancien) {
+    (void)::setenv("TZ", ancien->c_str(), 1);
+  } else {
+    (void)::unsetenv("TZ");
+  }
+  ASSERT_TRUE(prete);
+  std::vector<std::string> possibles;
+  for (std::time_t t = debut; t <= fin; ++t) {
+    std::tm tm{};
+    ASSERT_NE(::gmtime_r(&t, &tm), nullptr);
+    char nom[64];
+    ASSERT_GT(std::strftime(nom, sizeof nom, "client.txt.conflit-%Y%m%d-%H%M%S", &tm), 0u);
+    possibles.emplace_back(nom);
+  }
+  const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+  EXPECT_NE(std::find(possibles.begin(), possibles.end(), copie), possibles.end())
+      << copie << " au lieu de " << possibles.front();
+}
+
+// Une relecture qui échoue (EIO à sa dernière lecture, celle qui trouverait
+// la fin) ne dit pas que le fichier est resté le même : il est gardé tel
+// quel, et la session va dans une copie.
+TEST(ChangeDAilleurs, UnFichierQuiNePeutEtreReluCompteCommeChange) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = std::filesystem::canonical(dossier.chemin()).string() + "/donnee";
+  Resultat resultat;
+  {
+    // Les lectures de client.txt : son contenu puis sa fin au chargement, de
+    // même à la relecture.
+    const PanneInjectee panne("read", "error=EIO:when=4",
+                              "-o /dev/null -P " + donnee + "/client.txt");
+    resultat = essai::lancer(
+        {.entree = std::string(kAjoutDuClient4) + "12\n", .dossier = dossier.chemin()});
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  Fichiers apres = resultat.apres;
+  const std::string copie = copieEnConflit(apres, "client.txt");
+  ASSERT_NE(copie, "");
+  EXPECT_EQ(apres[copie], "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(
+                changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie)));
+  apres.erase(copie);
+  essai::verifierFichiers(kDonnees, apres);
+}
+
+// Absent au chargement, et resté absent jusqu'à la sauvegarde, parce qu'aucun
+// point de sauvegarde n'a pu le créer (le lien mène à un dossier qui n'existe
+// pas encore) : un fichier posé alors d'ailleurs, même vide, est un changement.
+TEST(ChangeDAilleurs, UnFichierAbsentJusquALaSauvegardePuisPoseDAilleursEstUnChangement) {
+  const essai::DossierTemporaire dossier;
+  const std::string& racine = dossier.chemin();
+  essai::preparerDossier({.avant = sans({"client.txt"}), .preparer = lierLeRegistreAilleurs},
+                         racine);
+  essai::Execution session({.entree = kAjoutDuClient4}, racine);
+  ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
+  ASSERT_EQ(::mkdir((racine + "/ailleurs").c_str(), 0755), 0);
+  essai::ecrireFichier(racine + "/ailleurs/registre.txt", "");
+  session.fermerEntree();
+  const Resultat resultat = session.recolter();
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  Fichiers ailleurs = essai::lireDossier(racine + "/ailleurs").fichiers;
+  const std::string copie = copieEnConflit(ailleurs, "registre.txt");
+  ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(ailleurs[copie], "4 0.00 0\n");
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible("fopen: No such file or directory\n"
+                           "\033[31mERREUR : Les changements du registre des clients n'ont pas "
+                           "pu être écrits dans donnee/client.txt (No such file or directory) : "
+                           "nouvel essai à la prochaine saisie.\033[0m\n" +
+                           changeAilleurs("donnee/client.txt", "du registre des clients",
+                                          "donnee/../ailleurs/" + copie)));
+  ailleurs.erase(copie);
+  essai::verifierFichiers({{"registre.txt", ""}}, ailleurs);
+  essai::verifierFichiers(sans({"client.txt"}), resultat.apres);
+}
+
+// Sans liens physiques (FAT, exFAT : link rend EPERM), la copie en conflit est
+// nommée autrement : par un renommage qui n'écrase rien, ou, si le système de
+// fichiers ne connaît pas ses options, par un nom réservé puis remplacé.
+TEST(ChangeDAilleurs, SansLiensPhysiquesLaCopieEstQuandMemeNommee) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const struct {
+    const char* nom;
+    std::vector<PanneInjectee::Panne> pannes;
+  } table[] = {
+      {"link refusé", {{"link,linkat", "error=EPERM"}}},
+      {"link refusé, renameat2 sans options",
+       {{"link,linkat", "error=EPERM"}, {"renameat2", "error=EINVAL"}}},
+  };
+  for (const auto& cas : table) {
+    const PanneInjectee panne(cas.pannes, "/dev/null");
+    verifierChangement({cas.nom, kAjoutDuClient4, kDonnees,
+                        [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); },
+                        "client.txt", avecRegistre(avecLe4 + "9 1.00 0\n"), avecLe4,
+                        kSeulsLesArticles});
+  }
+}
+
+// Quand aucun nom de copie ne peut être pris, ce qui a été saisi reste dans le
+// temporaire complet, que le message nomme et que le démarrage suivant garde.
+TEST(ChangeDAilleurs, SansAucunNomDeCopieLesChangementsRestentDansLeTemporaire) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  Resultat resultat;
+  {
+    // Sans renameat2, chaque remplacement passe par rename : celui du point de
+    // sauvegarde au menu, celui du catalogue à la fin, puis celui qui mettrait
+    // la copie sur son nom réservé, le troisième, qui échoue.
+    const PanneInjectee panne({{"link,linkat", "error=EPERM"},
+                               {"renameat2", "error=EINVAL"},
+                               {"rename", "error=EPERM:when=3"}},
+                              "/dev/null");
+    essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+    ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
+    ajouterA(donnee + "/client.txt", "9 1.00 0\n");
+    session.fermerEntree();
+    resultat = session.recolter();
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  EXPECT_EQ(copieEnConflit(resultat.apres, "client.txt"), "");
+  std::string garde;
+  for (const auto& [nom, contenu] : resultat.apres) {
+    if (!nom.starts_with(".client.txt.sauvegarde-magasin-")) continue;
+    EXPECT_EQ(garde, "") << "deux temporaires : " << garde << " et " << nom;
+    garde = nom;
+  }
+  ASSERT_NE(garde, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(resultat.apres.at(garde), avecLe4);
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible("\033[31mERREUR : donnee/client.txt a été changé par un autre "
+                           "programme pendant la session : il n'est pas réécrit, et la copie des "
+                           "changements du registre des clients n'a pas pu être nommée (Operation "
+                           "not permitted) : ils sont gardés dans donnee/" +
+                           garde + ".\033[0m\n"));
+  EXPECT_EQ(resultat.apres.at("client.txt"), avecLe4 + "9 1.00 0\n");
+
+  // Le nettoyage du démarrage suivant ne le prend pas pour le reste d'un arrêt brutal.
+  const Resultat suivante =
+      essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = dossier.chemin()});
+  EXPECT_EQ(suivante.erreur, "");
+  ASSERT_EQ(suivante.apres.count(garde), 1u) << garde;
+  EXPECT_EQ(suivante.apres.at(garde), avecLe4);
+}
+
+// Un fichier effacé d'ailleurs pendant la session : sa copie en conflit prend
+// les droits, le propriétaire et le groupe qu'il avait au chargement, jamais
+// ceux d'un fichier neuf, plus lisible que lui.
+TEST(ChangeDAilleurs, LaCopieDUnFichierDisparuEnGardeLesDroits) {
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* nom;
+    const char* fichier;
+    const char* entree;
+    mode_t droits;
+    bool commePersonne;      // la session tourne sous l'utilisateur ordinaire
+    bool autreProprietaire;  // le fichier est à 1234:5678 (seul root peut le poser)
+    std::string copie;
+    std::string finDeSortie;
+  } table[] = {
+      {"le registre 0600 de l'utilisateur ordinaire", "client.txt", kAjoutDuClient4, 0600, true,
+       false, "1 12.40 0\n2 0.00 1\n4 0.00 0\n", kSeulsLesArticles},
+      {"le catalogue d'un autre propriétaire", "articles.txt", "1\nmagasin\n5\n7\n1\n1\n1\n", 0640,
+       false, true, kDonnees.at("articles.txt") + "\t 7\t  1.00\t 1.00\t 1.00\n",
+       kMenuResponsable + "Sauvegarde des clients effectuée.\n" + kAuRevoir},
+  };
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    ouvrirATous(dossier);
+    const std::string chemin = dossier.chemin() + "/donnee/" + cas.fichier;
+    const Lancement lancement{.entree = cas.entree,
+                              .avant = kDonnees,
+                              .preparer =
+                                  [&](const std::string&) {
+                                    if (cas.autreProprietaire && root) {
+                                      EXPECT_EQ(::chown(chemin.c_str(), 1234, 5678), 0);
+                                    }
+                                    EXPECT_EQ(::chmod(chemin.c_str(), cas.droits), 0);
+                                  },
+                              .utilisateurOrdinaire = cas.commePersonne};
+    essai::preparerDossier(lancement, dossier.chemin());
+    struct stat auChargement {};
+    ASSERT_EQ(::stat(chemin.c_str(), &auChargement), 0) << cas.nom;
+    // Un fichier neuf serait en 0644.
+    const mode_t masque = ::umask(022);
+    essai::Execution session(lancement, dossier.chemin());
+    const bool auMenu = session.attendre({essai::kVousChoisissez});
+    EXPECT_EQ(::unlink(chemin.c_str()), 0) << cas.nom;
+    session.fermerEntree();
+    const Resultat resultat = session.recolter();
+    ::umask(masque);
+    ASSERT_TRUE(auMenu) << cas.nom;
+    EXPECT_EQ(resultat.statut, 0) << cas.nom;
+    EXPECT_TRUE(resultat.sortie.ends_with(cas.finDeSortie)) << cas.nom;
+    const std::string copie = copieEnConflit(resultat.apres, cas.fichier);
+    ASSERT_NE(copie, "") << cas.nom << " : " << essai::visible(resultat.erreur);
+    EXPECT_EQ(resultat.apres.at(copie), cas.copie) << cas.nom;
+    const std::string changements =
+        std::string(cas.fichier) == "client.txt" ? "du registre des clients" : "du catalogue";
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(changeAilleurs(std::string("donnee/") + cas.fichier, changements,
+                                            "donnee/" + copie)))
+        << cas.nom;
+    struct stat etat {};
+    ASSERT_EQ(::stat((dossier.chemin() + "/donnee/" + copie).c_str(), &etat), 0) << cas.nom;
+    EXPECT_EQ(etat.st_mode & 07777, cas.droits) << cas.nom;
+    EXPECT_EQ(etat.st_uid, auChargement.st_uid) << cas.nom;
+    EXPECT_EQ(etat.st_gid, auChargement.st_gid) << cas.nom;
+  }
+}
+
+// Un autre programme écrit dans le registre pendant que la sauvegarde de la fin
+// le remplace : strace retarde chaque renommage, l'essai écrit pendant celui
+// du registre. L'écriture n'est pas perdue : le fichier la garde, la copie a la
+// session.
+TEST(ChangeDAilleurs, UneEcriturePendantLeRemplacementNEstPasPerdue) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const struct {
+    const char* nom;
+    Fichiers avant;
+    std::function<void(const std::string& donnee)> changer;
+    std::string registre;  // le fichier après coup
+    std::string copie;
+    std::string debutErreur;  // ce que le chargement a dit
+  } table[] = {
+      {"une ligne ajoutée par echo >>", kDonnees,
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); },
+       kDonnees.at("client.txt") + "9 1.00 0\n", avecLe4},
+      // Absent au chargement : le renommage ne doit rien écraser.
+      {"un registre créé alors qu'il manquait", sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "7 0.00 0\n"); },
+       "7 0.00 0\n", "4 0.00 0\n", "fopen: No such file or directory\n"},
+  };
+  for (const auto& cas : table) {
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = cas.avant}, dossier.chemin());
+    const std::string donnee = dossier.chemin() + "/donnee";
+    const std::string journal = dossier.chemin() + "/journal";
+    Resultat resultat;
+    {
+      const PanneInjectee panne({{"rename,renameat,renameat2", "delay_enter=2000000"}}, journal);
+      // Toute la saisie d'un coup : aucune attente, la fin est la seule sauvegarde.
+      essai::Execution session({.entree = "1\nmagasin\n8\n4\n12\n", .secondes = 60},
+                               dossier.chemin());
+      ASSERT_TRUE(session.attendre({""})) << cas.nom;
+      ASSERT_TRUE(attendreDansLeJournal(journal, "\"donnee/client.txt\"")) << cas.nom;
+      cas.changer(donnee);
+      resultat = session.recolter();
+    }
+    EXPECT_EQ(resultat.statut, 0) << cas.nom;
+    EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << cas.nom << "\n"
+                                                              << essai::visible(resultat.sortie);
+    const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+    ASSERT_NE(copie, "") << cas.nom << " : " << essai::visible(resultat.erreur);
+    EXPECT_EQ(resultat.apres.at(copie), cas.copie) << cas.nom;
+    EXPECT_EQ(resultat.apres.at("client.txt"), cas.registre) << cas.nom;
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible(cas.debutErreur + changeAilleurs("donnee/client.txt",
+                                                              "du registre des clients",
+                                                              "donnee/" + copie)))
+        << cas.nom;
+  }
+}
+
+// Là où le système de fichiers ne connaît pas les options de renameat2 (exFAT,
+// NFS : EINVAL), la session enregistre comme elle l'a toujours fait, et voit
+// encore ce qu'un autre programme a écrit.
+TEST(ChangeDAilleurs, SansOptionsDeRenommageLaSessionEnregistreCommeAvant) {
+  const std::string entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n";
+  const Resultat attendu = essai::lancer({.entree = entree, .avant = kDonnees});
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const PanneInjectee panne("renameat2", "error=EINVAL");
+  const Resultat resultat = essai::lancer({.entree = entree, .avant = kDonnees});
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(essai::visible(resultat.sortie), essai::visible(attendu.sortie));
+  EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(attendu.erreur));
+  essai::verifierFichiers(attendu.apres, resultat.apres);
+  const ChangementDAilleurs changements[] = {
+      {"un client ajouté par echo >>", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, "client.txt",
+       avecRegistre(avecLe4 + "9 1.00 0\n"), avecLe4, kSeulsLesArticles},
+      {"un registre créé alors qu'il manquait", kAjoutDuClient4, sans({"client.txt"}),
+       [](const std::string& d) { essai::ecrireFichier(d + "/client.txt", "7 0.00 0\n"); },
+       "client.txt", avecRegistre("7 0.00 0\n"), "4 0.00 0\n", kSeulsLesArticles,
+       "fopen: No such file or directory\n"},
+  };
+  for (const ChangementDAilleurs& cas : changements) verifierChangement(cas);
+}
+
+// Un énorme fichier déposé pendant la session (8 Gio, creux) : sa taille dit
+// déjà qu'il a changé, la fin n'a pas à le lire et ne traîne pas.
+TEST(ChangeDAilleurs, UnFichierEnormeDeposeNeRetientPasLaFin) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string registre = dossier.chemin() + "/donnee/client.txt";
+  constexpr off_t kHuitGio = off_t{8} << 30;
+  essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+  ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+  ASSERT_EQ(::truncate(registre.c_str(), kHuitGio), 0);
+  const auto debut = std::chrono::steady_clock::now();
+  session.fermerEntree();
+  const bool finie = session.attendre({kSeulsLesArticles});
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  struct stat etat {};
+  const bool present = ::stat(registre.c_str(), &etat) == 0;
+  // La récolte lit donnee/ en entier : le fichier redevient petit avant.
+  ASSERT_EQ(::truncate(registre.c_str(), 0), 0);
+  const Resultat resultat = session.recolter();
+  ASSERT_TRUE(finie) << essai::visible(resultat.sortie);
+  EXPECT_LT(duree, std::chrono::seconds(3));
+  ASSERT_TRUE(present);
+  EXPECT_EQ(etat.st_size, kHuitGio);
+  EXPECT_EQ(resultat.statut, 0);
+  const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+  ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(resultat.apres.at(copie), "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(
+                changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie)));
+}
+
+}  // namespace
+}  // namespace pannes
