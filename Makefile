@@ -98,10 +98,12 @@ test-sanitizers: ## essais sous AddressSanitizer et UBSan (build-sanitizers/)
 	@$(call essayer,sanitizers)
 
 # La construction clang a son dossier : CMake garde le compilateur d'une
-# configuration à l'autre, et CXX=clang++ sur build/ garderait g++.
-test-clang: ## essais de la construction clang (build-clang/), valgrind compris
+# configuration à l'autre, et CXX=clang++ sur build/ garderait g++. Elle ne
+# sert qu'à ces essais : WERROR y est redonné à chaque configuration, comme
+# pour test-normal, sans dossier à part.
+test-clang: ## essais de la construction clang (build-clang/), valgrind compris (WERROR=ON : avertissements en erreurs)
 	@./outils/dependances.sh clang
-	@cmake --preset clang -DBUILD_TESTING=ON >/dev/null
+	@cmake --preset clang -DBUILD_TESTING=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
 	@$(call construire,clang)
 	@$(call essayer,clang)
 
