@@ -147,12 +147,11 @@ lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme
 	@JOBS='$(JOBS)' ./outils/lint.sh
 
 # Un seul paquet dans build/, celui qui vient d'être fait : la commande
-# d'installation du README le trouve par build/magasin_*.deb.
+# d'installation du README le trouve par build/magasin_*.deb. Le même quel
+# que soit le masque (umask) de l'appelant.
 package: build ## paquet Debian dans build/, dont le nom est affiché
 	@./outils/dependances.sh paquet
-	@rm -f build/magasin_*.deb
-	@cd build && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
-	@ls build/magasin_*.deb
+	@./outils/faire_paquet.sh build
 
 # Le paquet d'abord : ses chiffres (tailles, dépendances) sont mesurés aussi.
 bench: package ## mesure du démarrage, de deux longues sessions et du paquet
