@@ -16,6 +16,10 @@ GRAINE ?=
 # qui cherchent ensemble (la machine est partagée : 4 au plus).
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
+# make install et make uninstall : le préfixe, et le dossier où l'installation
+# se prépare (pour un paquet d'une autre distribution, par exemple).
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -31,8 +35,8 @@ construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&
 essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
-.PHONY: all help build run test test-normal test-ordinaire test-paquet test-sanitizers test-clang test-fuzz \
-  fuzz hasard-client hasard-responsable lint package bench clean
+.PHONY: all help build run test check test-normal test-ordinaire test-paquet test-sanitizers test-clang \
+  test-fuzz fuzz hasard-client hasard-responsable lint package install uninstall bench clean
 
 all: build
 
@@ -69,6 +73,8 @@ run: build/Makefile ## construit le programme et le lance sur les données de d�
 	@cd demo && ../build/magasin
 
 test: test-normal test-paquet test-sanitizers test-fuzz ## tous les essais (WERROR=ON : avertissements en erreurs, dans build-ci/)
+
+check: test ## comme make test
 
 # MAGASIN_WERROR redonné à chaque configuration : un build/ configuré autrefois
 # avec les avertissements en erreurs ne les garde pas.
@@ -152,6 +158,13 @@ lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme
 package: build ## paquet Debian dans build/, dont le nom est affiché
 	@./outils/dependances.sh paquet
 	@./outils/faire_paquet.sh build
+
+# Sans le paquet : ce qu'installe aussi le paquet, hors des remarques de lintian.
+install: build ## installe sous PREFIX (/usr/local), dans DESTDIR s'il est donné : programme, page de manuel, documentation
+	@DESTDIR='$(DESTDIR)' PREFIX='$(PREFIX)' ./outils/installer.sh build
+
+uninstall: build ## retire ce que make install a installé, avec les mêmes PREFIX et DESTDIR
+	@DESTDIR='$(DESTDIR)' PREFIX='$(PREFIX)' ./outils/installer.sh --retirer build
 
 # Le paquet d'abord : ses chiffres (tailles, dépendances) sont mesurés aussi.
 bench: package ## mesure du démarrage, de deux longues sessions et du paquet

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Vérifie ce que reçoit l'utilisateur d'une construction déjà faite : une
-# installation dans un préfixe jetable (fichiers, pages de manuel, données
-# d'exemple, un premier magasin ouvert comme le dit la page de manuel), puis le
-# paquet Debian (fichiers, dossiers et droits, champs de contrôle, le même
-# d'une seconde construction sous un autre masque, lintian).
+# installation comme celle de make install dans un DESTDIR jetable (fichiers,
+# dossiers et droits, pages de manuel, données d'exemple, un premier magasin
+# ouvert comme le dit la page de manuel), puis make uninstall, puis le paquet
+# Debian (fichiers, dossiers et droits, champs de contrôle, le même d'une
+# seconde construction sous un autre masque, lintian).
 #   outils/verifier_paquet.sh build
 # Chaque écart est dit ; le statut est 1 s'il y en a un.
 set -euo pipefail
@@ -23,14 +24,13 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$construction/C
 architecture=$(dpkg --print-architecture)
 
 # Ce qui doit être installé, sous le préfixe, avec ses droits, dossiers
-# compris. La liste est
-# écrite ici, pas tirée de CMakeLists.txt : une ligne install() qui disparaît
-# doit se voir.
+# compris ; avec « paquet », aussi ce que seul le paquet installe. La liste
+# est écrite ici, pas tirée de CMakeLists.txt : une ligne install() qui
+# disparaît doit se voir.
 attendus() {
   local dossier exemple
   for dossier in bin share share/doc share/doc/magasin share/doc/magasin/examples \
-    share/doc/magasin/examples/donnee share/lintian share/lintian/overrides share/man share/man/fr \
-    share/man/fr/man1 share/man/man1; do
+    share/doc/magasin/examples/donnee share/man share/man/fr share/man/fr/man1 share/man/man1; do
     echo "drwxr-xr-x $dossier"
   done
   echo "-rwxr-xr-x bin/magasin"
@@ -39,9 +39,13 @@ attendus() {
   for exemple in exemple/donnee/*; do
     echo "-rw-r--r-- share/doc/magasin/examples/donnee/${exemple##*/}"
   done
-  echo "-rw-r--r-- share/lintian/overrides/magasin"
   echo "-rw-r--r-- share/man/fr/man1/magasin.1.gz"
   echo "-rw-r--r-- share/man/man1/magasin.1.gz"
+  if [ "${1:-}" = paquet ]; then
+    echo "drwxr-xr-x share/lintian"
+    echo "drwxr-xr-x share/lintian/overrides"
+    echo "-rw-r--r-- share/lintian/overrides/magasin"
+  fi
 }
 
 comparer() { # titre attendu obtenu
@@ -51,12 +55,14 @@ comparer() { # titre attendu obtenu
   fi
 }
 
-# --- Installation dans un préfixe jetable ---------------------------------
-prefixe=$jetable/prefixe
-cmake --install "$construction" --prefix "$prefixe" >/dev/null
-attendus | grep -v '^d' | LC_ALL=C sort -k2 >"$jetable/attendus"
-(cd "$prefixe" && find . ! -type d -printf '%M %P\n' | LC_ALL=C sort -k2) >"$jetable/installes"
-comparer "fichiers installés par cmake --install" "$jetable/attendus" "$jetable/installes"
+# --- make install dans un DESTDIR jetable -----------------------------------
+# Sous umask 077 : les droits installés n'en dépendent pas.
+racine=$jetable/racine
+prefixe=$racine/usr/local
+(umask 077 && DESTDIR=$racine PREFIX=/usr/local ./outils/installer.sh "$construction") >/dev/null
+attendus | LC_ALL=C sort -k2 >"$jetable/attendus"
+(cd "$prefixe" && find . -mindepth 1 -printf '%M %P\n' | LC_ALL=C sort -k2) >"$jetable/installes"
+comparer "fichiers et dossiers installés par make install" "$jetable/attendus" "$jetable/installes"
 
 for page in share/man/man1/magasin.1.gz share/man/fr/man1/magasin.1.gz; do
   [ -f "$prefixe/$page" ] || continue
@@ -96,6 +102,14 @@ if [ -x "$prefixe/bin/magasin" ] && [ -d "$prefixe/share/doc/magasin/examples/do
     cmp -s "$exemple" "$boutique/donnee/${exemple##*/}" || ecart "le premier magasin a changé ${exemple##*/}"
   done
 fi
+[ ! -f "$prefixe/bin/magasin" ] || cp "$prefixe/bin/magasin" "$jetable/magasin-installe"
+
+# make uninstall retire tout ce que make install a posé, et les dossiers
+# propres au programme ; seuls restent les dossiers communs, vides.
+(DESTDIR=$racine PREFIX=/usr/local ./outils/installer.sh --retirer "$construction") >/dev/null
+(cd "$prefixe" && find . -mindepth 1 \( ! -type d -o -name magasin -o -path '*/magasin/*' \) -printf '%P\n') \
+  >"$jetable/restes"
+[ ! -s "$jetable/restes" ] || ecart "make uninstall laisse : $(tr '\n' ' ' <"$jetable/restes")"
 
 # --- Le paquet -------------------------------------------------------------
 # Ses dates sont celles du dernier commit, comme pour make package ; les deux
@@ -116,11 +130,15 @@ fi
 
 {
   echo "drwxr-xr-x root/root usr"
-  attendus | sed 's| | root/root usr/|'
+  attendus paquet | sed 's| | root/root usr/|'
 } | LC_ALL=C sort -k3 >"$jetable/attendus"
 dpkg-deb -c "$paquet" | awk '{ sub(/^\.\//, "", $6); sub(/\/$/, "", $6); print $1, $2, $6 }' |
   LC_ALL=C sort -k3 >"$jetable/contenu"
 comparer "fichiers et dossiers du paquet (dpkg-deb -c)" "$jetable/attendus" "$jetable/contenu"
+if [ -f "$jetable/magasin-installe" ]; then
+  dpkg-deb --fsys-tarfile "$paquet" | tar -xOf - ./usr/bin/magasin | cmp -s - "$jetable/magasin-installe" ||
+    ecart "le programme de make install n'est pas celui du paquet"
+fi
 
 champ() { # nom valeur attendue
   local valeur
@@ -255,4 +273,4 @@ if [ $ecarts != 0 ]; then
   echo "paquet : $ecarts écart(s) dans $paquet ou son installation" >&2
   exit 1
 fi
-echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs, sous umask 077) ; durcissement : hardening-check sans écart$controle_du_flot ; lintian : adresse provisoire seule"
+echo "paquet : make install, make uninstall et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs, sous umask 077) ; durcissement : hardening-check sans écart$controle_du_flot ; lintian : adresse provisoire seule"
