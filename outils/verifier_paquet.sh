@@ -64,6 +64,9 @@ attendus | LC_ALL=C sort -k2 >"$jetable/attendus"
 (cd "$prefixe" && find . -mindepth 1 -printf '%M %P\n' | LC_ALL=C sort -k2) >"$jetable/installes"
 comparer "fichiers et dossiers installés par make install" "$jetable/attendus" "$jetable/installes"
 
+# La version du paquet est celle que la page de manuel dit, en pied de page.
+grep -q "^\.TH MAGASIN 1 \"[^\"]*\" \"magasin ${version//./\\.}\" " docs/magasin.1 ||
+  ecart "la ligne .TH de docs/magasin.1 ne donne pas la version $version"
 for page in share/man/man1/magasin.1.gz share/man/fr/man1/magasin.1.gz; do
   [ -f "$prefixe/$page" ] || continue
   zcat "$prefixe/$page" | cmp -s - docs/magasin.1 || ecart "$page n'est pas docs/magasin.1 comprimée"
