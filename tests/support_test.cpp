@@ -40,7 +40,7 @@ bool effaceSansReste(mode_t mode) {
 // chose sous l'utilisateur ordinaire, dans un enfant, au fond d'un dossier
 // qui lui est donné ; l'enfant dit par son statut ce qui en reste.
 TEST(DossierTemporaire, SEffaceEnEntierMemeFermeParUnEssai) {
-  for (const mode_t mode : {0300, 0500, 0}) {
+  for (const mode_t mode : {mode_t{0300}, mode_t{0500}, mode_t{0}}) {
     std::ostringstream droits;
     droits << "donnee/ en 0" << std::oct << mode;
     SCOPED_TRACE(droits.str());
