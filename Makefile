@@ -16,6 +16,10 @@ GRAINE ?=
 # qui cherchent ensemble (la machine est partagée : 4 au plus).
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
+# make install et make uninstall : le préfixe, et le dossier où l'installation
+# se prépare (pour un paquet d'une autre distribution, par exemple).
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -31,8 +35,8 @@ construire = cmake --build --preset $(1) -j $(JOBS) $(if $(2),--target $(2)) 2>&
 essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
-.PHONY: all help build run test test-normal test-ordinaire test-paquet test-sanitizers test-clang test-fuzz \
-  fuzz hasard-client hasard-responsable lint package bench clean
+.PHONY: all help build run test check test-normal test-ordinaire test-paquet test-sanitizers test-clang \
+  test-fuzz fuzz hasard-client hasard-responsable lint package install uninstall bench clean
 
 all: build
 
@@ -70,6 +74,8 @@ run: build/Makefile ## construit le programme et le lance sur les données de d�
 
 test: test-normal test-paquet test-sanitizers test-fuzz ## tous les essais (WERROR=ON : avertissements en erreurs, dans build-ci/)
 
+check: test ## comme make test
+
 # MAGASIN_WERROR redonné à chaque configuration : un build/ configuré autrefois
 # avec les avertissements en erreurs ne les garde pas.
 test-normal: ## essais de la construction ordinaire (build/, ou build-ci/ avec WERROR=ON)
@@ -98,10 +104,12 @@ test-sanitizers: ## essais sous AddressSanitizer et UBSan (build-sanitizers/)
 	@$(call essayer,sanitizers)
 
 # La construction clang a son dossier : CMake garde le compilateur d'une
-# configuration à l'autre, et CXX=clang++ sur build/ garderait g++.
-test-clang: ## essais de la construction clang (build-clang/), valgrind compris
+# configuration à l'autre, et CXX=clang++ sur build/ garderait g++. Elle ne
+# sert qu'à ces essais : WERROR y est redonné à chaque configuration, comme
+# pour test-normal, sans dossier à part.
+test-clang: ## essais de la construction clang (build-clang/), valgrind compris (WERROR=ON : avertissements en erreurs)
 	@./outils/dependances.sh clang
-	@cmake --preset clang -DBUILD_TESTING=ON >/dev/null
+	@cmake --preset clang -DBUILD_TESTING=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
 	@$(call construire,clang)
 	@$(call essayer,clang)
 
@@ -145,12 +153,18 @@ lint: build ## mise en forme (clang-format) et analyse (clang-tidy) du programme
 	@JOBS='$(JOBS)' ./outils/lint.sh
 
 # Un seul paquet dans build/, celui qui vient d'être fait : la commande
-# d'installation du README le trouve par build/magasin_*.deb.
+# d'installation du README le trouve par build/magasin_*.deb. Le même quel
+# que soit le masque (umask) de l'appelant.
 package: build ## paquet Debian dans build/, dont le nom est affiché
 	@./outils/dependances.sh paquet
-	@rm -f build/magasin_*.deb
-	@cd build && cpack >cpack.log 2>&1 || { cat cpack.log >&2; exit 1; }
-	@ls build/magasin_*.deb
+	@./outils/faire_paquet.sh build
+
+# Sans le paquet : ce qu'installe aussi le paquet, hors des remarques de lintian.
+install: build ## installe sous PREFIX (/usr/local), dans DESTDIR s'il est donné : programme, page de manuel, documentation
+	@DESTDIR='$(DESTDIR)' PREFIX='$(PREFIX)' ./outils/installer.sh build
+
+uninstall: build ## retire ce que make install a installé, avec les mêmes PREFIX et DESTDIR
+	@DESTDIR='$(DESTDIR)' PREFIX='$(PREFIX)' ./outils/installer.sh --retirer build
 
 # Le paquet d'abord : ses chiffres (tailles, dépendances) sont mesurés aussi.
 bench: package ## mesure du démarrage, de deux longues sessions et du paquet

@@ -4,13 +4,33 @@
 # pas inaperçu : la plupart de ceux qui clonent le projet ne sont pas root.
 # En root : sur une copie des sources (les fichiers que git suit ou ne
 # refuse pas), donnée à l'utilisateur 65534 (nobody), qui y a son HOME et son
-# TMPDIR ; effacée ensuite. Hors de root : make test-normal tel quel.
+# TMPDIR ; effacée ensuite. Hors de root : make test-normal tel quel, avec
+# son propre TMPDIR. Dans les deux cas, les essais échouent s'ils laissent
+# quoi que ce soit dans ce TMPDIR : un dossier qu'un essai a fermé (0300,
+# 0500) et que son nettoyage n'a pas rouvert resterait, chez un utilisateur
+# ordinaire, dans /tmp.
 #   outils/essais_ordinaire.sh [variables de make, par exemple WERROR=ON JOBS=2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Le statut 1, et ce qui reste, si le dossier n'est pas vide.
+vide_apres_les_essais() { # dossier
+  local restes
+  restes=$(find "$1" -mindepth 1 -maxdepth 2 -printf '  %M %P\n' 2>/dev/null | LC_ALL=C sort -k2)
+  [ -z "$restes" ] && return 0
+  echo "essais : ils laissent dans leur dossier temporaire $1 :" >&2
+  echo "$restes" >&2
+  return 1
+}
+
+statut=0
 if [ "$(id -u)" != 0 ]; then
-  exec make test-normal "$@"
+  temporaire=$(mktemp -d)
+  # Les droits d'abord : rm ne peut ni lister un dossier 0300 ni vider un 0500.
+  trap 'chmod -R u+rwx "$temporaire" 2>/dev/null; rm -rf "$temporaire"' EXIT
+  TMPDIR=$temporaire make test-normal "$@" || statut=$?
+  vide_apres_les_essais "$temporaire" || statut=1
+  exit $statut
 fi
 
 ./outils/dependances.sh essais
@@ -25,4 +45,6 @@ echo "essais sous l'utilisateur $utilisateur, dans $copie/sources"
 # Pas les réglages du make appelant : la construction de la copie part de zéro.
 setpriv --reuid="$utilisateur" --regid="$utilisateur" --clear-groups \
   env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -C "$copie/sources" \
-  HOME="$copie/home" TMPDIR="$copie/tmp" make test-normal "$@"
+  HOME="$copie/home" TMPDIR="$copie/tmp" make test-normal "$@" || statut=$?
+vide_apres_les_essais "$copie/tmp" || statut=1
+exit $statut

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Vérifie ce que reçoit l'utilisateur d'une construction déjà faite : une
-# installation dans un préfixe jetable (fichiers, pages de manuel, données
-# d'exemple, un premier magasin ouvert comme le dit la page de manuel), puis le
-# paquet Debian (liste de fichiers et droits, champs de contrôle, lintian).
+# installation comme celle de make install dans un DESTDIR jetable (fichiers,
+# dossiers et droits, pages de manuel, données d'exemple, un premier magasin
+# ouvert comme le dit la page de manuel), puis make uninstall, puis le paquet
+# Debian (fichiers, dossiers et droits, champs de contrôle, le même d'une
+# seconde construction sous un autre masque, lintian).
 #   outils/verifier_paquet.sh build
 # Chaque écart est dit ; le statut est 1 s'il y en a un.
 set -euo pipefail
@@ -21,20 +23,29 @@ ecart() {
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$construction/CPackConfig.cmake")
 architecture=$(dpkg --print-architecture)
 
-# Ce qui doit être installé, sous le préfixe, avec ses droits. La liste est
-# écrite ici, pas tirée de CMakeLists.txt : une ligne install() qui disparaît
-# doit se voir.
+# Ce qui doit être installé, sous le préfixe, avec ses droits, dossiers
+# compris ; avec « paquet », aussi ce que seul le paquet installe. La liste
+# est écrite ici, pas tirée de CMakeLists.txt : une ligne install() qui
+# disparaît doit se voir.
 attendus() {
+  local dossier exemple
+  for dossier in bin share share/doc share/doc/magasin share/doc/magasin/examples \
+    share/doc/magasin/examples/donnee share/man share/man/fr share/man/fr/man1 share/man/man1; do
+    echo "drwxr-xr-x $dossier"
+  done
   echo "-rwxr-xr-x bin/magasin"
   echo "-rw-r--r-- share/doc/magasin/changelog.gz"
   echo "-rw-r--r-- share/doc/magasin/copyright"
-  local exemple
   for exemple in exemple/donnee/*; do
     echo "-rw-r--r-- share/doc/magasin/examples/donnee/${exemple##*/}"
   done
-  echo "-rw-r--r-- share/lintian/overrides/magasin"
   echo "-rw-r--r-- share/man/fr/man1/magasin.1.gz"
   echo "-rw-r--r-- share/man/man1/magasin.1.gz"
+  if [ "${1:-}" = paquet ]; then
+    echo "drwxr-xr-x share/lintian"
+    echo "drwxr-xr-x share/lintian/overrides"
+    echo "-rw-r--r-- share/lintian/overrides/magasin"
+  fi
 }
 
 comparer() { # titre attendu obtenu
@@ -44,13 +55,18 @@ comparer() { # titre attendu obtenu
   fi
 }
 
-# --- Installation dans un préfixe jetable ---------------------------------
-prefixe=$jetable/prefixe
-cmake --install "$construction" --prefix "$prefixe" >/dev/null
-attendus >"$jetable/attendus"
-(cd "$prefixe" && find . ! -type d -printf '%M %P\n' | LC_ALL=C sort -k2) >"$jetable/installes"
-comparer "fichiers installés par cmake --install" "$jetable/attendus" "$jetable/installes"
+# --- make install dans un DESTDIR jetable -----------------------------------
+# Sous umask 077 : les droits installés n'en dépendent pas.
+racine=$jetable/racine
+prefixe=$racine/usr/local
+(umask 077 && DESTDIR=$racine PREFIX=/usr/local ./outils/installer.sh "$construction") >/dev/null
+attendus | LC_ALL=C sort -k2 >"$jetable/attendus"
+(cd "$prefixe" && find . -mindepth 1 -printf '%M %P\n' | LC_ALL=C sort -k2) >"$jetable/installes"
+comparer "fichiers et dossiers installés par make install" "$jetable/attendus" "$jetable/installes"
 
+# La version du paquet est celle que la page de manuel dit, en pied de page.
+grep -q "^\.TH MAGASIN 1 \"[^\"]*\" \"magasin ${version//./\\.}\" " docs/magasin.1 ||
+  ecart "la ligne .TH de docs/magasin.1 ne donne pas la version $version"
 for page in share/man/man1/magasin.1.gz share/man/fr/man1/magasin.1.gz; do
   [ -f "$prefixe/$page" ] || continue
   zcat "$prefixe/$page" | cmp -s - docs/magasin.1 || ecart "$page n'est pas docs/magasin.1 comprimée"
@@ -89,6 +105,14 @@ if [ -x "$prefixe/bin/magasin" ] && [ -d "$prefixe/share/doc/magasin/examples/do
     cmp -s "$exemple" "$boutique/donnee/${exemple##*/}" || ecart "le premier magasin a changé ${exemple##*/}"
   done
 fi
+[ ! -f "$prefixe/bin/magasin" ] || cp "$prefixe/bin/magasin" "$jetable/magasin-installe"
+
+# make uninstall retire tout ce que make install a posé, et les dossiers
+# propres au programme ; seuls restent les dossiers communs, vides.
+(DESTDIR=$racine PREFIX=/usr/local ./outils/installer.sh --retirer "$construction") >/dev/null
+(cd "$prefixe" && find . -mindepth 1 \( ! -type d -o -name magasin -o -path '*/magasin/*' \) -printf '%P\n') \
+  >"$jetable/restes"
+[ ! -s "$jetable/restes" ] || ecart "make uninstall laisse : $(tr '\n' ' ' <"$jetable/restes")"
 
 # --- Le paquet -------------------------------------------------------------
 # Ses dates sont celles du dernier commit, comme pour make package ; les deux
@@ -97,9 +121,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
   export SOURCE_DATE_EPOCH
 fi
-rm -f "$construction"/magasin_*.deb
-if ! (cd "$construction" && cpack) >"$jetable/cpack" 2>&1; then
-  cat "$jetable/cpack" >&2
+if ! ./outils/faire_paquet.sh "$construction" >/dev/null; then
   ecart "cpack a échoué"
   exit 1
 fi
@@ -109,10 +131,17 @@ if [ ! -f "$paquet" ]; then
   exit 1
 fi
 
-attendus | sed 's| | root/root usr/|' >"$jetable/attendus"
-dpkg-deb -c "$paquet" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $1, $2, $6 }' |
+{
+  echo "drwxr-xr-x root/root usr"
+  attendus paquet | sed 's| | root/root usr/|'
+} | LC_ALL=C sort -k3 >"$jetable/attendus"
+dpkg-deb -c "$paquet" | awk '{ sub(/^\.\//, "", $6); sub(/\/$/, "", $6); print $1, $2, $6 }' |
   LC_ALL=C sort -k3 >"$jetable/contenu"
-comparer "fichiers du paquet (dpkg-deb -c)" "$jetable/attendus" "$jetable/contenu"
+comparer "fichiers et dossiers du paquet (dpkg-deb -c)" "$jetable/attendus" "$jetable/contenu"
+if [ -f "$jetable/magasin-installe" ]; then
+  dpkg-deb --fsys-tarfile "$paquet" | tar -xOf - ./usr/bin/magasin | cmp -s - "$jetable/magasin-installe" ||
+    ecart "le programme de make install n'est pas celui du paquet"
+fi
 
 champ() { # nom valeur attendue
   local valeur
@@ -134,28 +163,36 @@ description=$(dpkg-deb -f "$paquet" Description)
 # --- La reproductibilité --------------------------------------------------------
 # Le même paquet, octet pour octet, d'une seconde construction : une copie des
 # sources ailleurs, un autre dossier de construction, même type et même
-# compilateur. Un chemin, une date ou un ordre qui dépend de la fabrication
-# s'y voit.
+# compilateur, et tout, de la copie au paquet, sous umask 077 (les sources
+# copiées prennent elles aussi les droits du masque). Un chemin, une date, un
+# ordre ou des droits qui dépendent de la fabrication s'y voient.
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$construction/CMakeCache.txt"; }
 mkdir "$jetable/copie"
-git ls-files -z --cached --others --exclude-standard |
-  tar --null --files-from=- -cf - | tar -xf - -C "$jetable/copie"
 seconde=$jetable/copie/seconde-construction
-if cmake -S "$jetable/copie" -B "$seconde" -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" \
-  -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" -DBUILD_TESTING=OFF >"$jetable/seconde" 2>&1 &&
-  cmake --build "$seconde" -j "${JOBS:-$(nproc)}" --target magasin manuel journal >>"$jetable/seconde" 2>&1 &&
-  (cd "$seconde" && cpack) >>"$jetable/seconde" 2>&1; then
+if (
+  umask 077
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --files-from=- -cf - | tar -xf - --no-same-permissions -C "$jetable/copie"
+  cmake -S "$jetable/copie" -B "$seconde" -DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" \
+    -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)" -DBUILD_TESTING=OFF &&
+    cmake --build "$seconde" -j "${JOBS:-$(nproc)}" --target magasin manuel journal &&
+    ./outils/faire_paquet.sh "$seconde"
+) >"$jetable/seconde" 2>&1; then
   empreinte=$(sha256sum <"$paquet")
   if [ "$(sha256sum <"$seconde/${paquet##*/}")" != "$empreinte" ]; then
-    ecart "une seconde construction ne donne pas le même paquet :"
-    mkdir "$jetable/premier" "$jetable/second"
-    dpkg-deb -R "$paquet" "$jetable/premier"
-    dpkg-deb -R "$seconde/${paquet##*/}" "$jetable/second"
-    if diff -rq "$jetable/premier" "$jetable/second" >"$jetable/differents"; then
-      echo "  mêmes fichiers : les archives du paquet diffèrent (dates, ordre, droits)" >&2
-    else
-      sed "s|$jetable/||g" "$jetable/differents" >&2
-    fi
+    ecart "une seconde construction, sous umask 077, ne donne pas le même paquet :"
+    # Les membres de l'archive ar, puis chaque fichier et dossier avec ses
+    # droits, puis leur contenu.
+    for cote in premier second; do
+      [ $cote = premier ] && deb=$paquet || deb=$seconde/${paquet##*/}
+      mkdir "$jetable/$cote"
+      ar tv "$deb" >"$jetable/$cote.ar"
+      dpkg-deb -c "$deb" >"$jetable/$cote.liste"
+      dpkg-deb -R "$deb" "$jetable/$cote/arbre"
+    done
+    diff --label premier --label second "$jetable/premier.ar" "$jetable/second.ar" >&2 || true
+    diff --label premier --label second "$jetable/premier.liste" "$jetable/second.liste" >&2 || true
+    diff -rq "$jetable/premier/arbre" "$jetable/second/arbre" | sed "s|$jetable/||g" >&2 || true
   fi
 else
   cat "$jetable/seconde" >&2
@@ -239,4 +276,4 @@ if [ $ecarts != 0 ]; then
   echo "paquet : $ecarts écart(s) dans $paquet ou son installation" >&2
   exit 1
 fi
-echo "paquet : installation et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs) ; durcissement : hardening-check sans écart$controle_du_flot ; lintian : adresse provisoire seule"
+echo "paquet : make install, make uninstall et $paquet vérifiés ; reproductible (sha256 ${empreinte%% *}, d'une seconde construction ailleurs, sous umask 077) ; durcissement : hardening-check sans écart$controle_du_flot ; lintian : adresse provisoire seule"

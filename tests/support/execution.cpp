@@ -38,6 +38,12 @@ void effacerArbre(const std::string& chemin) {
   struct stat etat {};
   if (::lstat(chemin.c_str(), &etat) != 0) return;
   if (S_ISDIR(etat.st_mode)) {
+    // Un dossier qu'un essai a fermé (0300 ne se liste pas, 0500 ne se vide
+    // pas) est rouvert d'abord : root n'en a pas besoin, mais un utilisateur
+    // ordinaire le laisserait sinon, avec ce qu'il contient.
+    if ((etat.st_mode & S_IRWXU) != S_IRWXU) {
+      (void)::chmod(chemin.c_str(), (etat.st_mode & 07777) | S_IRWXU);
+    }
     if (DIR* dossier = ::opendir(chemin.c_str())) {
       while (dirent* entree = ::readdir(dossier)) {
         const std::string nom = entree->d_name;

@@ -246,7 +246,8 @@ Resultat lancer(const Lancement& lancement);
 // l'écart entre deux sorties se lise dans le rapport d'un essai.
 std::string visible(const std::string& octets);
 
-// Un dossier temporaire effacé avec son contenu à la destruction.
+// Un dossier temporaire (dans TMPDIR, sinon /tmp) effacé avec son contenu à
+// la destruction, dossiers qu'un essai a fermés (0300, 0500) compris.
 class DossierTemporaire {
  public:
   DossierTemporaire();
