@@ -48,14 +48,23 @@ TEST(TueEnPleineSession, CeQueLaFinDeLEntreeEcriraitEstDejaEcrit) {
 }
 
 // Une sauvegarde tuée en chemin laisse son temporaire : la session suivante,
-// sous le verrou, efface ceux que le programme nomme ainsi, et rien d'autre.
+// sous le verrou, efface ceux que le programme nomme ainsi quand rien ne s'y
+// perd, et rien d'autre.
 TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
+  const std::string& registre = kDonnees.at("client.txt");
+  const std::string& catalogue = kDonnees.at("articles.txt");
+  const std::string& motDePasse = kDonnees.at("mdp.txt");
+  const std::string ancienMotDePasse = "abc 3";
   Fichiers avant = kDonnees;
-  for (const char* nom :
-       {".client.txt.sauvegarde-magasin-Ab12Zz", ".articles.txt.sauvegarde-magasin-000000",
-        ".mdp.txt.sauvegarde-magasin-zzzzzz"}) {
-    avant[nom] = "1 99.00 0\n";
-  }
+  // Direct : entier ou non, il ne tient que des octets jamais annoncés.
+  avant[temporaire("client.txt", nullptr, "1 99.00 0\n", "Ab12Zz")] = "1 99.0";
+  // Le fichier tient encore ce que la session connaissait : pas d'échange.
+  avant[temporaire("articles.txt", &catalogue, "\t 7\t  1.00\t 1.00\t 1.00\n", "000000")] =
+      "\t 7\t  1.00\t 1.00\t 1.00\n";
+  // Échangé : le fichier tient le nouveau, le reste l'ancien.
+  avant[temporaire("mdp.txt", &ancienMotDePasse, motDePasse, "zzzzzz")] = ancienMotDePasse;
+  // Un nom d'avant les empreintes, qui tient ce que tient son fichier.
+  avant[".client.txt.sauvegarde-magasin-Ab12Zy"] = registre;
   // Les fichiers d'une personne, même cachés à côté des données, restent.
   Fichiers gardes;
   for (const char* nom :
@@ -67,7 +76,12 @@ TEST(TueEnPleineSession, LesTemporairesOubliesSontEffaces) {
         // autre mot de la même longueur, un dernier caractère qui n'est ni
         // lettre ni chiffre.
         "_client.txt.sauvegarde-magasin-Ab12Zz", ".client.txt_sauvegarde-magasin-Ab12Zz",
-        ".client.txt.copie-de-sauvegarde202412", ".client.txt.sauvegarde-magasin-Ab12Z~"}) {
+        ".client.txt.copie-de-sauvegarde202412", ".client.txt.sauvegarde-magasin-Ab12Z~",
+        // Presque des empreintes : un mot inconnu, une empreinte trop courte.
+        ".client.txt.sauvegarde-magasin-autre-0123456789abcdef1-Ab12Zz",
+        ".client.txt.sauvegarde-magasin-direct-0123456789abcdef-Ab12Zz",
+        // Une copie, visible : jamais un reste.
+        "client.txt.conflit-20270102-093000-Ab12Zz"}) {
     gardes[nom] = "à garder\n";
   }
   avant.insert(gardes.begin(), gardes.end());
@@ -100,8 +114,9 @@ TEST(TueEnPleineSession, UnTemporaireLaisseEstCacheEtLaSessionSuivanteLEfface) {
     EXPECT_EQ(temporaire, "") << "deux fichiers de plus : " << temporaire << " et " << nom;
     temporaire = nom;
   }
-  const std::string prefixe = ".articles.txt.sauvegarde-magasin-";
-  EXPECT_TRUE(temporaire.starts_with(prefixe) && temporaire.size() == prefixe.size() + 6)
+  // Tué avant d'être entier : direct.
+  const std::string prefixe = ".articles.txt.sauvegarde-magasin-direct-";
+  EXPECT_TRUE(temporaire.starts_with(prefixe) && temporaire.size() == prefixe.size() + 18 + 7)
       << temporaire;
   laisses.erase(temporaire);
   essai::verifierFichiers(kDonnees, laisses);
@@ -119,7 +134,8 @@ TEST(TueEnPleineSession, LesTemporairesSontEffacesAussiPresDeLaCibleDUnLien) {
   const std::string ailleurs = racine + "/ailleurs/";
   ASSERT_EQ(::mkdir(ailleurs.c_str(), 0755), 0);
   essai::ecrireFichier(ailleurs + "registre.txt", kDonnees.at("client.txt"));
-  essai::ecrireFichier(ailleurs + ".registre.txt.sauvegarde-magasin-Ab12Zz", "1 99.00 0\n");
+  essai::ecrireFichier(ailleurs + temporaire("registre.txt", nullptr, "1 99.00 0\n", "Ab12Zz"),
+                       "1 99.00 0\n");
   essai::ecrireFichier(ailleurs + ".client.txt.sauvegarde-magasin-Ab12Zz", "à garder\n");
   // Le temporaire d'un autre utilisateur ne se pose qu'en root.
   const bool root = ::geteuid() == 0;
@@ -167,10 +183,10 @@ TEST(TueEnPleineSession, LesTemporairesDesCiblesDansLeDossierMemeSontEffaces) {
       {.avant = {{"catalogue.txt", kDonnees.at("articles.txt")},
                  {"registre.txt", kDonnees.at("client.txt")},
                  {"secret.txt", kDonnees.at("mdp.txt")},
-                 {".catalogue.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
-                 {".registre.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
-                 {".secret.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
-                 {".client.txt.sauvegarde-magasin-Ab12Zz", "tué\n"},
+                 {temporaire("catalogue.txt", nullptr, "tué\n", "Ab12Zz"), "tué\n"},
+                 {temporaire("registre.txt", nullptr, "tué\n", "Ab12Zz"), "tué\n"},
+                 {temporaire("secret.txt", nullptr, "tué\n", "Ab12Zz"), "tué\n"},
+                 {temporaire("client.txt", nullptr, "tué\n", "Ab12Zz"), "tué\n"},
                  {".autre.txt.sauvegarde-magasin-Ab12Zz", "à garder\n"}},
        .preparer =
            [](const std::string& donnee) {
@@ -188,6 +204,44 @@ TEST(TueEnPleineSession, LesTemporairesDesCiblesDansLeDossierMemeSontEffaces) {
       {"secret.txt", kDonnees.at("mdp.txt")},
   };
   essai::verifierFichiers(attendus, essai::lireDossier(racine + "/donnee").fichiers);
+}
+
+// Un reste qui tient une version qu'aucun fichier ne tient n'est jamais effacé :
+// la session suivante le garde sous un nom de copie, visible, et le dit.
+TEST(TueEnPleineSession, UnResteQuAucunFichierNeTientEstGardeEnCopie) {
+  const std::string& registre = kDonnees.at("client.txt");
+  const std::string avec4 = registre + "4 0.00 0\n";
+  const std::string dAilleurs = registre + "9 1.00 0\n";
+  const struct {
+    const char* quoi;
+    std::string fichier;  // ce que tient donnee/client.txt
+    std::string reste;    // le nom du reste
+    std::string contenu;  // ce qu'il tient
+  } table[] = {
+      {"échangé puis échangé de nouveau : la session dans le reste", dAilleurs,
+       temporaire("client.txt", &registre, avec4, "Ab12Zz"), avec4},
+      {"échangé, retour refusé : l'autre programme dans le reste", avec4,
+       temporaire("client.txt", &registre, avec4, "Ab12Zz"), dAilleurs},
+      {"un nom d'avant les empreintes, un autre contenu", registre,
+       ".client.txt.sauvegarde-magasin-Ab12Zz", avec4},
+  };
+  for (const auto& cas : table) {
+    SCOPED_TRACE(cas.quoi);
+    Fichiers avant = avecRegistre(cas.fichier);
+    avant[cas.reste] = cas.contenu;
+    const Resultat resultat = essai::lancer({.entree = "2\n", .avant = avant});
+    EXPECT_EQ(resultat.statut, 0);
+    const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+    ASSERT_NE(copie, "");
+    EXPECT_EQ(essai::visible(resultat.erreur),
+              essai::visible("\033[31mERREUR : Une sauvegarde interrompue avait laissé une version "
+                             "de donnee/client.txt qu'aucun fichier ne tient : elle est gardée "
+                             "dans donnee/" +
+                             copie + ".\033[0m\n"));
+    Fichiers attendus = avecRegistre(cas.fichier);
+    attendus[copie] = cas.contenu;
+    essai::verifierFichiers(attendus, resultat.apres);
+  }
 }
 
 }  // namespace

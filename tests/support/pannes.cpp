@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cctype>
 #include <initializer_list>
 #include <string>
@@ -32,6 +34,29 @@ void lierLeRegistreAilleurs(const std::string& donnee) {
 
 void ouvrirATous(const essai::DossierTemporaire& dossier) {
   ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0755), 0);
+}
+
+namespace {
+
+// L'empreinte d'un contenu dans un nom : FNV-1a 64 bits en seize chiffres
+// hexadécimaux, puis la taille en hexadécimal.
+std::string empreinte(const std::string& contenu) {
+  std::uint64_t hachage = 14695981039346656037ULL;
+  for (const char octet : contenu) {
+    hachage = (hachage ^ static_cast<unsigned char>(octet)) * 1099511628211ULL;
+  }
+  char texte[40];
+  (void)std::snprintf(texte, sizeof texte, "%016llx%llx", static_cast<unsigned long long>(hachage),
+                      static_cast<unsigned long long>(contenu.size()));
+  return texte;
+}
+
+}  // namespace
+
+std::string temporaire(const std::string& fichier, const std::string* connu,
+                       const std::string& nouveau, const std::string& suffixe) {
+  return "." + fichier + ".sauvegarde-magasin-" + (connu == nullptr ? "direct" : empreinte(*connu)) +
+         "-" + empreinte(nouveau) + "-" + suffixe;
 }
 
 std::string copieEnConflit(const Fichiers& fichiers, const std::string& fichier) {

@@ -66,6 +66,13 @@ inline const std::string kAuMenuApresAjoutDu4 = kConnecte + kMenuResponsable +
 inline const std::string kAuMenuApresDeux101 =
     kMiseEnPlace + kMenuClient + kEcranAjout + kMenuClient;
 
+// Le nom d'un temporaire de `fichier` laissé par une sauvegarde tuée en chemin,
+// tel que le programme le forme : `connu` (ce que la session connaissait du
+// fichier) et `nouveau` (ce qu'elle écrivait) en empreintes, ou « direct »
+// sans `connu`, et le suffixe au hasard `suffixe`.
+std::string temporaire(const std::string& fichier, const std::string* connu,
+                       const std::string& nouveau, const std::string& suffixe);
+
 // Les données de départ sans les fichiers `noms`.
 essai::Fichiers sans(std::initializer_list<const char*> noms);
 
