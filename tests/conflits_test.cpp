@@ -279,13 +279,17 @@ TEST(ChangeDAilleurs, LaDateDeLaCopieNeDependPasDeTZ) {
   ASSERT_EQ(::setenv("TZ", "JST-9", 1), 0);
   const essai::DossierTemporaire dossier;
   essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  // Les bornes se lisent sur l'horloge du programme, system_clock ramenée à
+  // la seconde. time() lit une horloge grossière, en retard d'un tic sur
+  // elle : lue après le programme, elle peut encore donner la seconde d'avant.
+  using std::chrono::system_clock;
+  const auto debut = std::chrono::floor<std::chrono::seconds>(system_clock::now());
   essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
   const bool prete = session.attendre({essai::kVousChoisissez});
   ajouterA(dossier.chemin() + "/donnee/client.txt", "9 1.00 0\n");
-  const std::time_t debut = std::time(nullptr);
   session.fermerEntree();
   const Resultat resultat = session.recolter();
-  const std::time_t fin = std::time(nullptr);
+  const auto fin = std::chrono::floor<std::chrono::seconds>(system_clock::now());
   if (ancien) {
     (void)::setenv("TZ", ancien->c_str(), 1);
   } else {
@@ -293,7 +297,8 @@ TEST(ChangeDAilleurs, LaDateDeLaCopieNeDependPasDeTZ) {
   }
   ASSERT_TRUE(prete);
   std::vector<std::string> possibles;
-  for (std::time_t t = debut; t <= fin; ++t) {
+  for (auto seconde = debut; seconde <= fin; seconde += std::chrono::seconds(1)) {
+    const std::time_t t = system_clock::to_time_t(seconde);
     std::tm tm{};
     ASSERT_NE(::gmtime_r(&t, &tm), nullptr);
     char nom[64];
@@ -302,7 +307,7 @@ TEST(ChangeDAilleurs, LaDateDeLaCopieNeDependPasDeTZ) {
   }
   const std::string copie = copieEnConflit(resultat.apres, "client.txt");
   EXPECT_NE(std::find(possibles.begin(), possibles.end(), copie), possibles.end())
-      << copie << " au lieu de " << possibles.front();
+      << copie << " hors de " << possibles.front() << " … " << possibles.back();
 }
 
 // Une relecture qui échoue (EIO à sa dernière lecture, celle qui trouverait
