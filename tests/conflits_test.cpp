@@ -84,14 +84,14 @@ void verifierChangement(const ChangementDAilleurs& cas) {
   EXPECT_EQ(apres[copie], cas.copie) << cas.nom;
   struct stat etat {};
   ASSERT_EQ(::stat((donnee + "/" + copie).c_str(), &etat), 0);
-  // Les droits du fichier au moment de la sauvegarde ; s'il a disparu, ceux
-  // qu'il avait au chargement (la copie n'est jamais plus lisible que lui) ;
-  // sinon ceux d'un fichier neuf.
+  // Les droits du fichier au moment de la sauvegarde ; s'il a disparu ou
+  // n'est plus un fichier ordinaire, ceux qu'il avait au chargement (la copie
+  // n'est jamais plus lisible que lui) ; sinon ceux d'un fichier neuf.
   struct stat original {};
   const mode_t masque = ::umask(0);
   ::umask(masque);
   mode_t attendu = 0666 & ~masque;
-  if (::stat((donnee + "/" + cas.conflit).c_str(), &original) == 0) {
+  if (::stat((donnee + "/" + cas.conflit).c_str(), &original) == 0 && S_ISREG(original.st_mode)) {
     attendu = original.st_mode & 07777;
   } else if (presentAuChargement) {
     attendu = auChargement.st_mode & 07777;
@@ -224,19 +224,21 @@ TEST(ChangeDAilleurs, LaVisiteFusionneSaLigneOuGardeSaCopie) {
        avecRegistre("1 12.40 0\n2 0.00 1\n" + kAutresClients),
        [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, nullptr,
        avecRegistre("1 13.20 0\n2 0.00 1\n" + kAutresClients + "9 1.00 0\n"), "", kFinVisite},
-      // La relecture se tait : seule la sauvegarde dit son échec.
+      // La relecture se tait. Un nom qui ne tient plus le fichier chargé est
+      // un changement venu d'ailleurs : la visite va à une copie.
       {"le registre remplacé par un dossier", kVisiteQuiCredite, kDonnees,
        [](const std::string& d) {
          EXPECT_EQ(::unlink((d + "/client.txt").c_str()), 0);
          EXPECT_EQ(::mkdir((d + "/client.txt").c_str(), 0755), 0);
        },
-       nullptr, sans({"client.txt"}), "", kFinVisite, "",
-       "fopen: Is a directory\n" + essai::kRegistreNonEnregistre},
+       "client.txt", sans({"client.txt"}), "1 13.20 0\n2 0.00 1\n", kFinVisite},
   };
   for (const ChangementDAilleurs& cas : table) verifierChangement(cas);
 }
 
-// Une copie en conflit n'en écrase jamais une autre, même de la même seconde.
+// Une copie en conflit n'en écrase jamais une autre, même de la même seconde,
+// et son nom ne peut pas manquer : tous ceux d'avant, datés et numérotés
+// (cent par seconde), sont pris pour les secondes qui viennent.
 TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
   const essai::DossierTemporaire dossier;
   essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
@@ -244,17 +246,19 @@ TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
   essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
   ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
   ajouterA(donnee + "/client.txt", "9 1.00 0\n");
-  // Les noms que la session pourrait prendre dans les secondes qui viennent.
   Fichiers plantees;
   const std::time_t maintenant = std::time(nullptr);
-  for (int seconde = 0; seconde < 5; ++seconde) {
+  for (int seconde = -1; seconde < 5; ++seconde) {
     const std::time_t date = maintenant + seconde;
     std::tm tm{};
     ASSERT_NE(::gmtime_r(&date, &tm), nullptr);
     char nom[64];
     ASSERT_GT(std::strftime(nom, sizeof nom, "client.txt.conflit-%Y%m%d-%H%M%S", &tm), 0u);
-    plantees[nom] = "ancienne copie\n";
-    essai::ecrireFichier(donnee + "/" + nom, "ancienne copie\n");
+    for (int numero = 1; numero <= 100; ++numero) {
+      const std::string pris = numero == 1 ? nom : nom + ("-" + std::to_string(numero));
+      plantees[pris] = "ancienne copie\n";
+      essai::ecrireFichier(donnee + "/" + pris, "ancienne copie\n");
+    }
   }
   session.fermerEntree();
   const Resultat resultat = session.recolter();
@@ -263,10 +267,17 @@ TEST(ChangeDAilleurs, UneCopieNEcraseJamaisUneCopiePlusAncienne) {
     if (nom.starts_with("client.txt.conflit-") && plantees.count(nom) == 0)
       nouvelles[nom] = contenu;
   }
-  ASSERT_EQ(nouvelles.size(), 1u);
-  EXPECT_TRUE(nouvelles.begin()->first.ends_with("-2")) << nouvelles.begin()->first;
+  ASSERT_EQ(nouvelles.size(), 1u) << essai::visible(resultat.erreur);
+  const std::string& nouvelle = nouvelles.begin()->first;
+  EXPECT_TRUE(nouvelle.size() == std::string("client.txt.conflit-20270102-093000-Ab12Cd").size() &&
+              nouvelle[nouvelle.size() - 7] == '-' &&
+              std::all_of(nouvelle.end() - 6, nouvelle.end(), ::isalnum))
+      << nouvelle;
   EXPECT_EQ(nouvelles.begin()->second, "1 12.40 0\n2 0.00 1\n4 0.00 0\n");
   for (const auto& [nom, contenu] : plantees) EXPECT_EQ(resultat.apres.at(nom), contenu) << nom;
+  EXPECT_EQ(essai::visible(resultat.erreur),
+            essai::visible(changeAilleurs("donnee/client.txt", "du registre des clients",
+                                          "donnee/" + nouvelle)));
 }
 
 // La date du nom est en temps universel, quel que soit TZ : le programme ne
@@ -305,8 +316,10 @@ TEST(ChangeDAilleurs, LaDateDeLaCopieNeDependPasDeTZ) {
     ASSERT_GT(std::strftime(nom, sizeof nom, "client.txt.conflit-%Y%m%d-%H%M%S", &tm), 0u);
     possibles.emplace_back(nom);
   }
+  // La date, puis une partie au hasard : « -Ab12Cd ».
   const std::string copie = copieEnConflit(resultat.apres, "client.txt");
-  EXPECT_NE(std::find(possibles.begin(), possibles.end(), copie), possibles.end())
+  const std::string datee = copie.size() > 7 ? copie.substr(0, copie.size() - 7) : copie;
+  EXPECT_NE(std::find(possibles.begin(), possibles.end(), datee), possibles.end())
       << copie << " hors de " << possibles.front() << " … " << possibles.back();
 }
 
@@ -393,21 +406,18 @@ TEST(ChangeDAilleurs, SansLiensPhysiquesLaCopieEstQuandMemeNommee) {
   }
 }
 
-// Quand aucun nom de copie ne peut être pris, ce qui a été saisi reste dans le
-// temporaire complet, que le message nomme et que le démarrage suivant garde.
-TEST(ChangeDAilleurs, SansAucunNomDeCopieLesChangementsRestentDansLeTemporaire) {
+// Là où même le nom réservé d'une copie ne peut prendre ses octets (sans
+// renameat2, renameat refusé), les changements ne sont nulle part : la ligne
+// le dit, aucun temporaire ne reste, caché ou marqué, et le démarrage suivant
+// n'a rien à garder.
+TEST(ChangeDAilleurs, SansAucuneCopieLesChangementsSeDisentNonEcrits) {
   const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
   const essai::DossierTemporaire dossier;
   essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
   const std::string donnee = dossier.chemin() + "/donnee";
   Resultat resultat;
   {
-    // Sans renameat2, chaque remplacement passe par rename : celui du point de
-    // sauvegarde au menu, celui du catalogue à la fin, puis celui qui mettrait
-    // la copie sur son nom réservé, le troisième, qui échoue.
-    const PanneInjectee panne({{"link,linkat", "error=EPERM"},
-                               {"renameat2", "error=EINVAL"},
-                               {"rename", "error=EPERM:when=3"}},
+    const PanneInjectee panne({{"renameat2", "error=EINVAL"}, {"renameat", "error=EPERM"}},
                               "/dev/null");
     essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
     ASSERT_TRUE(session.attendre({essai::kVousChoisissez}));
@@ -417,29 +427,16 @@ TEST(ChangeDAilleurs, SansAucunNomDeCopieLesChangementsRestentDansLeTemporaire) 
   }
   EXPECT_EQ(resultat.statut, 0);
   EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
-  EXPECT_EQ(copieEnConflit(resultat.apres, "client.txt"), "");
-  std::string garde;
-  for (const auto& [nom, contenu] : resultat.apres) {
-    if (!nom.starts_with(".client.txt.sauvegarde-magasin-")) continue;
-    EXPECT_EQ(garde, "") << "deux temporaires : " << garde << " et " << nom;
-    garde = nom;
-  }
-  ASSERT_NE(garde, "") << essai::visible(resultat.erreur);
-  EXPECT_EQ(resultat.apres.at(garde), avecLe4);
   EXPECT_EQ(essai::visible(resultat.erreur),
             essai::visible("\033[31mERREUR : donnee/client.txt a été changé par un autre "
                            "programme pendant la session : il n'est pas réécrit, et la copie des "
-                           "changements du registre des clients n'a pas pu être nommée (Operation "
-                           "not permitted) : ils sont gardés dans donnee/" +
-                           garde + ".\033[0m\n"));
-  EXPECT_EQ(resultat.apres.at("client.txt"), avecLe4 + "9 1.00 0\n");
-
-  // Le nettoyage du démarrage suivant ne le prend pas pour le reste d'un arrêt brutal.
+                           "changements du registre des clients n'a pas pu être écrite (Operation "
+                           "not permitted).\033[0m\n"));
+  essai::verifierFichiers(avecRegistre(avecLe4 + "9 1.00 0\n"), resultat.apres);
   const Resultat suivante =
       essai::lancer({.entree = "1\nmagasin\n12\n", .dossier = dossier.chemin()});
   EXPECT_EQ(suivante.erreur, "");
-  ASSERT_EQ(suivante.apres.count(garde), 1u) << garde;
-  EXPECT_EQ(suivante.apres.at(garde), avecLe4);
+  essai::verifierFichiers(avecRegistre(avecLe4 + "9 1.00 0\n"), suivante.apres);
 }
 
 // Un fichier effacé d'ailleurs pendant la session : sa copie en conflit prend

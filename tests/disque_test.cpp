@@ -40,8 +40,9 @@ const std::vector<Cas> kDisquesPleins = {
      .avant = kDonnees,
      .entree = "1\nmagasin\n5\n7\n1\n1\n1\n12\n",
      .sortie = kConnecte + kMenuResponsable + kQuestionsAjout + kMenuResponsable + kAuRevoir,
+     // Le registre, sans changement, n'a rien à dire perdu.
      .erreur = "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre +
-               "fopen: File too large\n" + essai::kRegistreNonEnregistre,
+               "fopen: File too large\n",
      .lancement = kDisquePlein},
     {.nom = "la_visite_garde_l_ancien_registre_et_le_dit",
      .avant = kDonnees,
@@ -54,9 +55,12 @@ const std::vector<Cas> kDisquesPleins = {
      .entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n",
      .sortie = kConnecte + kMenuResponsable + essai::kDialogueMdpComplet +
                essai::kEchecChangementMdp + kMenuResponsable + kAuRevoir,
-     .erreur = "Erreur lors de l'ouverture du fichier.\n\n Problème ouverture ficher\n" +
-               essai::kCatalogueNonEnregistre + "fopen: File too large\n" +
-               essai::kRegistreNonEnregistre,
+     // Ce qui a empêché d'écrire le mot de passe ; les tables, sans
+     // changement, n'ont rien à dire perdu.
+     .erreur = "\033[31mERREUR : Les changements du mot de passe n'ont pas pu être écrits dans "
+               "donnee/mdp.txt (File too large).\033[0m\n"
+               "\n Problème ouverture ficher\n"
+               "fopen: File too large\n",
      .lancement = kDisquePlein},
 };
 
@@ -72,7 +76,7 @@ TABLE_DANS_LA_SUITE(DisquePlein, Pannes, kDisquesPleins);
 std::vector<std::string> cheminsDesAppels(const std::string& journal, const std::string& appel) {
   std::vector<std::string> chemins;
   std::istringstream flux(essai::lireFichier(journal).value_or(""));
-  const std::regex hasard("sauvegarde-magasin-[A-Za-z0-9]{6}");
+  const std::regex hasard("sauvegarde-magasin-[^/>]*");
   for (std::string ligne; std::getline(flux, ligne);) {
     const auto debut = ligne.find(" " + appel + "(");
     const auto ouvre = ligne.find('<', debut);
@@ -98,7 +102,9 @@ TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
   Fichiers sansLeRegistre = toutEnregistre;
   sansLeRegistre["client.txt"] = kDonnees.at("client.txt");
   const struct {
-    int rang;  // 1 et 2 : le catalogue ; 3 et 4 : le registre
+    // 1 à 3 : le catalogue (son temporaire, le fichier sous son nom, le
+    // dossier) ; 4 à 6 : le registre, de même.
+    int rang;
     std::string erreur;
     std::string sauvegardes;
     Fichiers apres;
@@ -107,9 +113,13 @@ TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
        "Sauvegarde des clients effectuée.\n", sansLeCatalogue},
       {2, nonConfirme("donnee/articles.txt", "du catalogue"), "Sauvegarde des clients effectuée.\n",
        toutEnregistre},
-      {3, "fopen: Input/output error\n" + essai::kRegistreNonEnregistre,
+      {3, nonConfirme("donnee/articles.txt", "du catalogue"), "Sauvegarde des clients effectuée.\n",
+       toutEnregistre},
+      {4, "fopen: Input/output error\n" + essai::kRegistreNonEnregistre,
        "Sauvegarde des articles effectuée.\n", sansLeRegistre},
-      {4, nonConfirme("donnee/client.txt", "du registre des clients"),
+      {5, nonConfirme("donnee/client.txt", "du registre des clients"),
+       "Sauvegarde des articles effectuée.\n", toutEnregistre},
+      {6, nonConfirme("donnee/client.txt", "du registre des clients"),
        "Sauvegarde des articles effectuée.\n", toutEnregistre},
   };
   for (const auto& cas : table) {
@@ -129,19 +139,27 @@ TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
   }
 }
 
-// Le changement du mot de passe : un fsync raté, et il ne se dit pas fait.
+// Le changement du mot de passe : un fsync raté.
 TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
+  // Le temporaire non forcé : ce qui a échoué, et l'ancien mot de passe reste.
+  // Le fichier remplacé, que le disque n'a pas confirmé (sous son nom, ou son
+  // dossier) : le nouveau est en vigueur, le dialogue le dit modifié, et la
+  // ligne rouge qu'il n'est pas encore confirmé.
+  const std::string nonConfirmeALAttente =
+      "\033[31mERREUR : donnee/mdp.txt est remplacé, mais le disque n'a pas confirmé l'écriture "
+      "(Input/output error) : nouvel essai à la prochaine saisie.\033[0m\n";
   const struct {
     int rang;
     std::string erreur;
     std::string mdp;
+    bool modifie;
   } table[] = {
-      {1, "Erreur lors de l'ouverture du fichier.\n", "pdjdvlq 3"},
-      {2,
-       "\033[31mERREUR : donnee/mdp.txt est remplacé, mais le disque n'a pas confirmé l'écriture "
-       "(Input/output error) : les changements du mot de passe ne sont peut-être pas "
-       "enregistrés.\033[0m\n",
-       "qrxyhdx 3"},
+      {1,
+       "\033[31mERREUR : Les changements du mot de passe n'ont pas pu être écrits dans "
+       "donnee/mdp.txt (Input/output error).\033[0m\n",
+       "pdjdvlq 3", false},
+      {2, nonConfirmeALAttente, "qrxyhdx 3", true},
+      {3, nonConfirmeALAttente, "qrxyhdx 3", true},
   };
   for (const auto& cas : table) {
     SCOPED_TRACE("fsync n° " + std::to_string(cas.rang));
@@ -152,7 +170,8 @@ TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
           {.entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n", .avant = kDonnees});
     }
     EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur)) << cas.rang;
-    EXPECT_NE(resultat.sortie.find("\t/!/ Erreur lors du changement de mot de passe. /!/\n"),
+    EXPECT_NE(resultat.sortie.find(cas.modifie ? "\t Mot de passe modifié !\n"
+                                               : "\t/!/ Erreur lors du changement de mot de passe. /!/\n"),
               std::string::npos)
         << cas.rang;
     EXPECT_EQ(resultat.apres.at("mdp.txt"), cas.mdp) << cas.rang;
@@ -213,9 +232,9 @@ TEST(Disque, UnAppelRefuseParLeSystemeNeSeDitPasFait) {
     std::string sauvegardes;
     Fichiers apres;
   } table[] = {
+      // Sans changement à y mettre : rien n'est dit perdu.
       {"la première écriture du catalogue", "write", "EIO", "/.articles.txt.sauvegarde-magasin-",
-       catalogueLong, "1\nmagasin\n12\n",
-       "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre,
+       catalogueLong, "1\nmagasin\n12\n", "\n Problème ouverture ficher\n",
        "Sauvegarde des clients effectuée.\n", catalogueLong},
       {"le dossier du catalogue ouvert pour son fsync", "openat", "EACCES", ", \"donnee/\", ",
        kDonnees, "1\nmagasin\n8\n4\n12\n",
@@ -251,8 +270,9 @@ TEST(Disque, UnAppelRefuseParLeSystemeNeSeDitPasFait) {
   }
 }
 
-// Après chaque renommage, c'est le dossier du fichier qui est forcé sur le
-// disque : donnee/, ou celui de la cible d'un lien, jamais le dossier de travail.
+// Après chaque renommage, le fichier sous son nom final puis son dossier sont
+// forcés sur le disque : donnee/, ou celui de la cible d'un lien, jamais le
+// dossier de travail.
 TEST(Disque, LeDossierSynchroniseEstCeluiDuFichier) {
   for (const bool parUnLien : {false, true}) {
     SCOPED_TRACE(parUnLien ? "client.txt, un lien vers ailleurs/registre.txt" : "sans lien");
@@ -275,9 +295,11 @@ TEST(Disque, LeDossierSynchroniseEstCeluiDuFichier) {
     const std::string registre = parUnLien ? racine + "/ailleurs" : racine + "/donnee";
     const std::vector<std::string> attendus = {
         racine + "/donnee/.articles.txt.sauvegarde-magasin-XXXXXX",
+        racine + "/donnee/articles.txt",
         racine + "/donnee",
         registre + (parUnLien ? "/.registre.txt.sauvegarde-magasin-XXXXXX"
                               : "/.client.txt.sauvegarde-magasin-XXXXXX"),
+        registre + (parUnLien ? "/registre.txt" : "/client.txt"),
         registre,
     };
     EXPECT_EQ(cheminsDesAppels(journal, "fsync"), attendus);

@@ -142,10 +142,11 @@ stockage::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_charge
   const bool aEcrire = moment == stockage::Moment::fin || suivi.aRefaire ||
                        !(stockage::Empreinte::de(rendu.octets()) == suivi.empreinte);
   if (aEcrire && ligne >= 0 && suivi.lecture == stockage::Lecture::entiere && !suivi.enConflit) {
-    // Un registre plus grand que ce que la session connaît et écrirait n'est
-    // pas relu : énorme, il ne retarde pas la fin, et la visite va à la copie.
+    // Un registre plus grand que ce que la session a chargé et que tout ce
+    // qu'elle pourrait écrire n'est pas relu : énorme, il ne retarde pas la
+    // fin, et la visite va à la copie.
     const std::uint64_t tailleMax =
-        std::max<std::uint64_t>(suivi.empreinte.taille, rendu.octets().size());
+        std::max<std::uint64_t>(suivi.empreinte.taille, stockage::Rendu::kPlace);
     TableauClients relu{};
     stockage::Suivi relecture;
     (void)chargerRegistre(relu, relecture, tailleMax);

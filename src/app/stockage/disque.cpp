@@ -69,6 +69,8 @@ Reecrit DisqueSysteme::remplacerSiInchange(const Suivi& suivi, Droits droits,
               : !absent || suivi.lecture != Lecture::absente) {
     return change();
   }
+  // Déjà changé : rien à écrire ici, les octets iront à la copie.
+  if (present && changeDepuis(cible.c_str(), suivi.lecture, suivi.empreinte)) return change();
   const Empreinte nouvelle = Empreinte::de(octets);
   Reecriture reecriture(cible.c_str(), nouvelle, droits,
                         present ? attributsDe(etat) : suivi.attributs);

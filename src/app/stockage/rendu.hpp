@@ -14,6 +14,9 @@ namespace stockage {
 
 class Rendu {
  public:
+  // Le plus qu'une sauvegarde écrit.
+  static constexpr std::size_t kPlace = 16384;
+
   // Ajoute une ligne formatée comme par printf ; faux si la place manque.
   template <typename... Valeurs>
   bool ligne(const char* format, Valeurs... valeurs) {
@@ -41,7 +44,7 @@ class Rendu {
   std::span<const char> octets() const { return {octets_.data(), taille_}; }
 
  private:
-  std::array<char, 16384> octets_;  // écrit avant d'être lu
+  std::array<char, kPlace> octets_;  // écrit avant d'être lu
   std::size_t taille_ = 0;
   bool complet_ = true;
 };
