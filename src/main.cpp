@@ -2,10 +2,10 @@
 
 #include "app/console/console.hpp"
 #include "app/core_logic/messages.hpp"
-#include "app/stockage/chemins.hpp"
-#include "app/stockage/verrou.hpp"
 #include "app/interface/interface_client.hpp"
 #include "app/interface/interface_resp.hpp"
+#include "app/stockage/chemins.hpp"
+#include "app/stockage/verrou.hpp"
 
 namespace {
 

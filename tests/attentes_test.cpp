@@ -109,8 +109,7 @@ Etat etatDe(const std::string& donnee) {
 // « .client.txt.sauvegarde-magasin-<connu>-<nouveau>-Ab12Zz ».
 bool estTemporaireDe(const std::string& nom, const std::string& fichier) {
   const std::string debut = "." + fichier + ".sauvegarde-magasin-";
-  return nom.starts_with(debut) && nom.size() > debut.size() + 7 &&
-         nom[nom.size() - 7] == '-';
+  return nom.starts_with(debut) && nom.size() > debut.size() + 7 && nom[nom.size() - 7] == '-';
 }
 
 // --- Les sessions ---------------------------------------------------------------

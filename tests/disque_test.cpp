@@ -170,8 +170,9 @@ TEST(Disque, UnFsyncRateAuChangementDuMotDePasse) {
           {.entree = "1\nmagasin\n11\n0\nnouveau\nnouveau\n3\n12\n", .avant = kDonnees});
     }
     EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(cas.erreur)) << cas.rang;
-    EXPECT_NE(resultat.sortie.find(cas.modifie ? "\t Mot de passe modifié !\n"
-                                               : "\t/!/ Erreur lors du changement de mot de passe. /!/\n"),
+    EXPECT_NE(resultat.sortie.find(cas.modifie
+                                       ? "\t Mot de passe modifié !\n"
+                                       : "\t/!/ Erreur lors du changement de mot de passe. /!/\n"),
               std::string::npos)
         << cas.rang;
     EXPECT_EQ(resultat.apres.at("mdp.txt"), cas.mdp) << cas.rang;

@@ -160,8 +160,7 @@ TEST(CompteurDeLignes, CompteSurSoixanteQuatreBitsEtDistingueLaFin) {
     const std::array<stockage::Colonne, 3> colonnes = {
         std::span<int>(t.num), std::span<float>(t.cagnotte), std::span<int>(t.etat)};
     stockage::Source source(flux, cas.premiere);
-    const stockage::Lus lus =
-        stockage::lireEnregistrements(source, TAILLE_MAX, colonnes);
+    const stockage::Lus lus = stockage::lireEnregistrements(source, TAILLE_MAX, colonnes);
     (void)::close(flux);
     EXPECT_EQ(lus.jusquAuBout, cas.jusquAuBout) << cas.premiere;
     if (!cas.jusquAuBout) {
@@ -188,7 +187,8 @@ TEST_F(Catalogue, FichierEcritSelonSonFormat) {
   essai::SortieMemoire ecrit;
   stockage::Suivi neuf;
   messages::finDeSession(
-      messages::Table::catalogue, sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, neuf, stockage::Moment::fin));
+      messages::Table::catalogue,
+      sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 2, neuf, stockage::Moment::fin));
   EXPECT_EQ(ecrit.erreur(), "");
   EXPECT_EQ(contenu("donnee/articles.txt"),
             "\t 7\t  1.50\t 0.25\t 10.00\n\t -3\t  3.46\t -1.00\t 0.12\n");
@@ -297,10 +297,11 @@ TEST_F(Catalogue, SauvegardeImpossibleSignaleeSansRienToucher) {
       sauvegardArticles(t.ref, t.poids, t.volume, t.prix, 0, neuf, stockage::Moment::fin));
   const std::string copie = copieUnique("articles.txt");
   ASSERT_NE(copie, "") << entreesDeDonnee();
-  EXPECT_EQ(ecrit.erreur(), "\033[31mERREUR : donnee/articles.txt a été changé par un autre programme "
-                            "pendant la session : il n'est pas réécrit, les changements du "
-                            "catalogue sont gardés dans donnee/" +
-                                copie + ".\033[0m\n");
+  EXPECT_EQ(ecrit.erreur(),
+            "\033[31mERREUR : donnee/articles.txt a été changé par un autre programme "
+            "pendant la session : il n'est pas réécrit, les changements du "
+            "catalogue sont gardés dans donnee/" +
+                copie + ".\033[0m\n");
   EXPECT_EQ(contenu(("donnee/" + copie).c_str()), "");
   EXPECT_EQ(entreesDeDonnee(), "articles.txt " + copie + " ");
 }

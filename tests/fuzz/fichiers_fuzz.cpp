@@ -24,9 +24,9 @@
 
 #include "app/commun/tableaux.hpp"
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/responsable.hpp"
 #include "app/stockage/chemins.hpp"
 #include "app/stockage/suivi.hpp"
-#include "app/core_logic/responsable.hpp"
 #include "banc.hpp"
 #include "reference.hpp"
 

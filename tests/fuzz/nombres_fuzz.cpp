@@ -105,8 +105,7 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
       lu = nombres::lireReel(source, reel);
       valeur = static_cast<double>(reel);
     }
-    const std::size_t suite =
-        source.regarder() == nombres::kFin ? texte.size() : source.consommes;
+    const std::size_t suite = source.regarder() == nombres::kFin ? texte.size() : source.consommes;
     exiger(lu == attendu.lu, "verdict", sorte, position);
     exiger(!lu || memesBits(valeur, attendu.valeur), "valeur", sorte, position);
     exiger(lu || valeur == kAvant, "rien n'est stocké sur un refus", sorte, position);

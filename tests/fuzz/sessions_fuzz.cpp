@@ -20,9 +20,9 @@
 
 #include "app/commun/tableaux.hpp"
 #include "app/core_logic/client.hpp"
+#include "app/core_logic/responsable.hpp"
 #include "app/stockage/chemins.hpp"
 #include "app/stockage/suivi.hpp"
-#include "app/core_logic/responsable.hpp"
 #include "banc.hpp"
 #include "support/entree_memoire.hpp"
 

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -55,8 +55,9 @@ std::string empreinte(const std::string& contenu) {
 
 std::string temporaire(const std::string& fichier, const std::string* connu,
                        const std::string& nouveau, const std::string& suffixe) {
-  return "." + fichier + ".sauvegarde-magasin-" + (connu == nullptr ? "direct" : empreinte(*connu)) +
-         "-" + empreinte(nouveau) + "-" + suffixe;
+  return "." + fichier + ".sauvegarde-magasin-" +
+         (connu == nullptr ? "direct" : empreinte(*connu)) + "-" + empreinte(nouveau) + "-" +
+         suffixe;
 }
 
 std::string copieEnConflit(const Fichiers& fichiers, const std::string& fichier) {

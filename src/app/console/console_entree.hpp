@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <span>
 
-#include "app/console/console_sortie.hpp"
 #include "app/commun/remplacement.hpp"
+#include "app/console/console_sortie.hpp"
 
 namespace console {
 

@@ -53,8 +53,8 @@ stockage::Rendu renduDuRegistre(const TableauClients& c) {
 
 stockage::Bilan sauvegarderLeRegistre(const stockage::Rendu& rendu, stockage::Suivi& suivi,
                                       stockage::Moment moment) {
-  return stockage::sauvegarder(FICHIER_CLIENTS, suivi, stockage::Droits::conserver, stockage::Garde::siInchange,
-                               rendu, moment);
+  return stockage::sauvegarder(FICHIER_CLIENTS, suivi, stockage::Droits::conserver,
+                               stockage::Garde::siInchange, rendu, moment);
 }
 
 // Des caractères en mémoire, pour la grammaire des nombres des fichiers.
@@ -66,7 +66,8 @@ struct Texte {
 
 // Le fichier tient les octets de la session, confirmés ou non.
 bool estEnPlace(const stockage::Bilan& bilan) {
-  return bilan.fichier == stockage::Fichier::ecrit || bilan.fichier == stockage::Fichier::rienAEcrire ||
+  return bilan.fichier == stockage::Fichier::ecrit ||
+         bilan.fichier == stockage::Fichier::rienAEcrire ||
          bilan.fichier == stockage::Fichier::echangeNonRendu;
 }
 
@@ -123,8 +124,8 @@ std::optional<TableauClients> fusionDeLaVisite(const TableauClients& relu, int n
   if (ligne < 0) return std::nullopt;
   const std::size_t i = aLaLigne(ligne);
   // Au bit près : la cagnotte chargée est celle que le fichier a rendue.
-  if (relu.etat[i] != etat_charge ||
-      std::bit_cast<std::uint32_t>(relu.cagnotte[i]) != std::bit_cast<std::uint32_t>(cagnotte_chargee)) {
+  if (relu.etat[i] != etat_charge || std::bit_cast<std::uint32_t>(relu.cagnotte[i]) !=
+                                         std::bit_cast<std::uint32_t>(cagnotte_chargee)) {
     return std::nullopt;
   }
   TableauClients fusion = relu;
@@ -157,19 +158,22 @@ stockage::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_charge
                                clients.cagnotte[i])
             : std::nullopt;
     if (fusion) {
-      const stockage::Bilan bilan = sauvegarderLeRegistre(renduDuRegistre(*fusion), relecture, moment);
+      const stockage::Bilan bilan =
+          sauvegarderLeRegistre(renduDuRegistre(*fusion), relecture, moment);
       // Les lignes venues d'ailleurs sont désormais celles de la session : la
       // sauvegarde suivante ne les écrase pas avec l'ancienne table.
       clients = *fusion;
       suivi = relecture;
       if (estEnPlace(bilan)) {
-        cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(trouver_index_client(num_client, clients.num, clients.nb))]);
+        cagnotte_chargee = commeRelue(
+            clients.cagnotte[aLaLigne(trouver_index_client(num_client, clients.num, clients.nb))]);
       }
       return bilan;
     }
   }
   const stockage::Bilan bilan = sauvegarderLeRegistre(rendu, suivi, moment);
-  if (ligne >= 0 && estEnPlace(bilan)) cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(ligne)]);
+  if (ligne >= 0 && estEnPlace(bilan))
+    cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(ligne)]);
   return bilan;
 }
 

@@ -167,8 +167,7 @@ void chargement(const char* chemin, const stockage::Charge& charge) {
   if (charge.lignes < 0) {
     nonOuvert(charge.erreur);
     if (charge.erreur != ENOENT) {
-      rouge("%s ne peut pas être lu (%s) : il ne sera pas réécrit.", chemin,
-            raison(charge.erreur));
+      rouge("%s ne peut pas être lu (%s) : il ne sera pas réécrit.", chemin, raison(charge.erreur));
     }
     return;
   }

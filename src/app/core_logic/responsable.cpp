@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,8 +80,8 @@ stockage::Bilan ecrireLeMotDePasse(stockage::Suivi& suivi, std::span<const char>
                                    stockage::Moment moment) {
   stockage::Rendu rendu;
   (void)rendu.ajouter(octets);
-  return stockage::sauvegarder(FICHIER_MDP, suivi, stockage::Droits::proprietaire, stockage::Garde::aucune,
-                               rendu, moment);
+  return stockage::sauvegarder(FICHIER_MDP, suivi, stockage::Droits::proprietaire,
+                               stockage::Garde::aucune, rendu, moment);
 }
 
 }  // namespace
@@ -103,8 +103,8 @@ stockage::Bilan sauvegardArticles(std::span<const int> ref, std::span<const floa
     (void)rendu.ligne("\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
                       static_cast<double>(volume[i]), static_cast<double>(prix[i]));
   }
-  return stockage::sauvegarder(FICHIER_ARTICLES, suivi, stockage::Droits::conserver, stockage::Garde::siInchange,
-                               rendu, moment);
+  return stockage::sauvegarder(FICHIER_ARTICLES, suivi, stockage::Droits::conserver,
+                               stockage::Garde::siInchange, rendu, moment);
 }
 
 void rechercheRefArticle(std::span<const int> ref, int ref_recherche, int& indice, int n) {
@@ -136,8 +136,8 @@ int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
   const std::size_t longueur = std::min(mdp.size(), contenu.size() - 16);
   std::copy_n(mdp.begin(), longueur, contenu.begin());
   chiffrementCesar(std::span(contenu).first(longueur), decalage);
-  const auto suite = std::to_chars(contenu.data() + longueur + 1, contenu.data() + contenu.size(),
-                                   decalage);
+  const auto suite =
+      std::to_chars(contenu.data() + longueur + 1, contenu.data() + contenu.size(), decalage);
   contenu[longueur] = ' ';
   const auto taille = static_cast<std::size_t>(suite.ptr - contenu.data());
   stockage::Suivi suivi;

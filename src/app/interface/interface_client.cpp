@@ -260,7 +260,8 @@ class PointDeSauvegarde final : public console::AvantDAttendre {
   explicit PointDeSauvegarde(Registre& registre) : registre_(registre) {}
 
   void avantDAttendre() override {
-    messages::pointDeSauvegarde(messages::Table::registre, registre_.sauvegarder(stockage::Moment::attente), dit_);
+    messages::pointDeSauvegarde(messages::Table::registre,
+                                registre_.sauvegarder(stockage::Moment::attente), dit_);
   }
 
  private:

@@ -79,8 +79,7 @@ Reecrit DisqueSysteme::remplacerSiInchange(const Suivi& suivi, Droits droits,
   return reecriture.echangerSiInchange(suivi.lecture, suivi.empreinte, autre);
 }
 
-Reecrit DisqueSysteme::remplacer(const Suivi& suivi, Droits droits,
-                                 std::span<const char> octets) {
+Reecrit DisqueSysteme::remplacer(const Suivi& suivi, Droits droits, std::span<const char> octets) {
   Chemin cible;
   int erreur = 0;
   if (!suivreLiens(suivi.chemin, cible, erreur)) {

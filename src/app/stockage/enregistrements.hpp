@@ -49,11 +49,11 @@ Lus lireEnregistrements(Source& source, int place, std::span<const Colonne> colo
 
 // Ce qu'un chargement a trouvé, pour qu'on le dise : il n'affiche rien.
 struct Charge {
-  int lignes = -1;    // -1 : le fichier ne s'ouvre pas
-  int erreur = 0;     // pourquoi (ENOENT : il n'existe pas)
+  int lignes = -1;         // -1 : le fichier ne s'ouvre pas
+  int erreur = 0;          // pourquoi (ENOENT : il n'existe pas)
   bool tropGrand = false;  // plus grand que permis : pas lu du tout
   Lus lus;
-  int place = 0;      // les lignes que les colonnes pouvaient tenir
+  int place = 0;  // les lignes que les colonnes pouvaient tenir
 };
 
 // Charge le fichier `chemin` dans les colonnes, au plus `capacite` lignes, sans

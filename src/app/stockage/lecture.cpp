@@ -21,8 +21,7 @@ ssize_t lire(int descripteur, char* octets, std::size_t taille) {
 
 int ouvrirLecture(int dossier, const char* chemin, int& erreur) {
   // O_NONBLOCK : un tube nommé sans écrivain ne fait pas attendre.
-  const int descripteur =
-      ::openat(dossier, chemin, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int descripteur = ::openat(dossier, chemin, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descripteur < 0) {
     erreur = errno;
     return -1;

@@ -56,7 +56,7 @@ bool renommerEnCopie(int dossier, const char* de, const char* cible, Chemin& cop
 // Ce que le nom d'un temporaire dit des versions en jeu.
 struct Versions {
   bool nommees = false;  // faux : un nom d'avant les empreintes, qui n'en dit rien
-  bool direct = false;  // sans échange : il ne tient que les nouveaux octets, entiers ou non
+  bool direct = false;   // sans échange : il ne tient que les nouveaux octets, entiers ou non
   Empreinte connu;
   Empreinte nouveau;
 };

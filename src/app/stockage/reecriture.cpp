@@ -128,7 +128,8 @@ bool Reecriture::preparer(Droits droits, const Attributs& modele) {
       return false;
     }
     if (modele.proprietaire != cree.st_uid) {
-      [[maybe_unused]] const int rendu = ::fchown(descripteur, modele.proprietaire, static_cast<gid_t>(-1));
+      [[maybe_unused]] const int rendu =
+          ::fchown(descripteur, modele.proprietaire, static_cast<gid_t>(-1));
     }
     groupeRendu = modele.groupe == cree.st_gid ||
                   ::fchown(descripteur, static_cast<uid_t>(-1), modele.groupe) == 0;
@@ -259,6 +260,5 @@ Reecrit Reecriture::nouvelleCopie(Chemin& copie) {
   copie.effacer();
   return rate(erreur);
 }
-
 
 }  // namespace stockage

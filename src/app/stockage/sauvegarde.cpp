@@ -17,8 +17,7 @@ void avancer(Suivi& suivi, const Empreinte& nouvelle, const Reecrit& fait) {
 }
 
 // Ce que l'écriture de la copie a fait, et ce que la session en retient.
-Bilan consignerLaCopie(Bilan bilan, const Reecrit& fait, Suivi& suivi,
-                       const Empreinte& nouvelle) {
+Bilan consignerLaCopie(Bilan bilan, const Reecrit& fait, Suivi& suivi, const Empreinte& nouvelle) {
   if (fait.fin == Reecrit::Fin::remplace) {
     bilan.copie = Copie::ecrite;
     bilan.erreurDisque = fait.erreurDisque;
@@ -86,8 +85,8 @@ Bilan consigner(Bilan bilan, const Reecrit& fait, Suivi& suivi, const Rendu& ren
 
 }  // namespace
 
-Bilan sauvegarder(const char* chemin, Suivi& suivi, Droits droits, Garde garde,
-                  const Rendu& rendu, Moment moment) {
+Bilan sauvegarder(const char* chemin, Suivi& suivi, Droits droits, Garde garde, const Rendu& rendu,
+                  Moment moment) {
   suivi.chemin = chemin;
   if (suivi.cible.vide()) {
     int erreur = 0;
@@ -110,9 +109,10 @@ Bilan sauvegarder(const char* chemin, Suivi& suivi, Droits droits, Garde garde,
     return consigner(bilan, {.fin = Reecrit::Fin::echec, .erreur = ENOSPC}, suivi, rendu, nouvelle,
                      moment);
   }
-  const Reecrit fait = garde == Garde::siInchange
-                           ? disque().remplacerSiInchange(suivi, droits, rendu.octets(), suivi.autre)
-                           : disque().remplacer(suivi, droits, rendu.octets());
+  const Reecrit fait =
+      garde == Garde::siInchange
+          ? disque().remplacerSiInchange(suivi, droits, rendu.octets(), suivi.autre)
+          : disque().remplacer(suivi, droits, rendu.octets());
   return consigner(bilan, fait, suivi, rendu, nouvelle, moment);
 }
 

@@ -67,7 +67,7 @@ inline bool estEnregistre(const Bilan& bilan) {
 // confirmés. `suivi` avance à chaque écriture.
 // `chemin` est celui que le programme donne au fichier ; un suivi qui n'a pas
 // été chargé compte pour un fichier absent au chargement.
-Bilan sauvegarder(const char* chemin, Suivi& suivi, Droits droits, Garde garde,
-                  const Rendu& rendu, Moment moment);
+Bilan sauvegarder(const char* chemin, Suivi& suivi, Droits droits, Garde garde, const Rendu& rendu,
+                  Moment moment);
 
 }  // namespace stockage

@@ -5,11 +5,12 @@
 // l'autre a enregistré. Sous le verrou, le démarrage fait le ménage de ce
 // qu'une sauvegarde tuée en chemin a laissé, sans jamais perdre une version.
 
+#include <sys/types.h>
+
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <span>
-#include <sys/types.h>
 
 #include "app/stockage/chemin.hpp"
 
