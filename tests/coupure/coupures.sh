@@ -115,10 +115,10 @@ done < <(find /boot -maxdepth 1 -name 'vmlinuz-*' 2>/dev/null | sort -rV)
 [ -n "$noyau" ] ||
   sauter "pas de noyau pour la machine ($raison_noyau) ; en root, outils/dependances.sh coupure l'installe"
 
-# cache=none ouvre l'image avec O_DIRECT, que tmpfs refuse.
+# cache=none ouvre l'image avec O_DIRECT, que tous les systèmes de fichiers n'acceptent pas.
 if ! dd if=/dev/zero of="$dossier/sonde" bs=4096 count=1 oflag=direct status=none 2>/dev/null; then
   rm -f "$dossier/sonde"
-  sauter "$dossier n'accepte pas O_DIRECT (tmpfs ?) : l'image ne peut pas y être ouverte avec cache=none"
+  sauter "$dossier n'accepte pas O_DIRECT : l'image ne peut pas y être ouverte avec cache=none"
 fi
 rm -f "$dossier/sonde"
 
