@@ -455,12 +455,13 @@ couper_une_fois() { # système genre [point]
     fi
     titre="au point $arret, ${point_texte[arret]}"
   else
-    # Du départ de la session jusqu'à quelques secondes après sa fin : la panne
-    # tombe à une invite, pendant une écriture ou après la fin du programme.
+    # Une fois sur deux pendant les sessions (à une invite ou pendant une
+    # écriture), sinon dans les secondes qui suivent leur fin, quand le noyau
+    # n'a pas encore tout écrit de lui-même.
     local marge=10 delai
     [ $court -eq 0 ] || marge=2
     delai=$(awk -v d="${duree_session:-5}" -v m=$marge -v r="$RANDOM" \
-      'BEGIN { printf "%.2f", (d + m) * r / 32767 }')
+      'BEGIN { printf "%.2f", r < 16384 ? d * r / 16384 : d + m * (r - 16384) / 16383 }')
     lancer_machine "$systeme" -1 "$acceleration" "$disque" "$machine/console"
     attendre_ligne pret 300 && statut=0 || statut=$?
     [ $statut -ne 0 ] || sleep "$delai"
