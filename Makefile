@@ -20,6 +20,13 @@ FUZZ_WORKERS ?= 1
 # se prépare (pour un paquet d'une autre distribution, par exemple).
 PREFIX ?= /usr/local
 DESTDIR ?=
+# make test-coupure : TOURS tours, chacun une coupure à chaque point des
+# sessions et HASARD à un moment au hasard, sur chacun des SYSTEMES ; KVM
+# quand il démarre la machine, sinon TCG (ACCELERATION=tcg pour l'imposer).
+TOURS ?= 1
+HASARD ?= 10
+SYSTEMES ?= ext4 vfat
+ACCELERATION ?= auto
 
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
@@ -36,7 +43,8 @@ essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
 .PHONY: all help build run test check test-normal test-ordinaire test-paquet test-sanitizers test-clang \
-  test-fuzz fuzz hasard-client hasard-responsable lint package install uninstall bench clean
+  test-fuzz test-coupure fuzz hasard-client hasard-responsable lint package install uninstall bench \
+  clean
 
 all: build
 
@@ -77,9 +85,12 @@ test: test-normal test-paquet test-sanitizers test-fuzz ## tous les essais (WERR
 check: test ## comme make test
 
 # MAGASIN_WERROR redonné à chaque configuration : un build/ configuré autrefois
-# avec les avertissements en erreurs ne les garde pas.
+# avec les avertissements en erreurs ne les garde pas. Le tour court des
+# coupures de courant (Coupure.TourCourt) en est : ses outils s'installent en
+# root ; ailleurs, l'essai se dit sauté s'ils manquent, avec sa raison.
 test-normal: ## essais de la construction ordinaire (build/, ou build-ci/ avec WERROR=ON)
 	@./outils/dependances.sh essais
+	@[ "$$(id -u)" != 0 ] || ./outils/dependances.sh coupure
 	@cmake --preset $(ordinaire) -DBUILD_TESTING=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
 	@$(call construire,$(ordinaire))
 	@$(call essayer,$(ordinaire))
@@ -95,6 +106,14 @@ test-ordinaire: ## essais de la construction ordinaire sans privilège (en root 
 test-paquet: test-normal ## installation et paquet Debian de la construction ordinaire, lintian compris
 	@./outils/dependances.sh paquet
 	@JOBS='$(JOBS)' ./outils/verifier_paquet.sh $(dossier_ordinaire)
+
+# Chaque point des sessions de tests/coupure/session.txt, puis des moments au
+# hasard : un verdict par coupure, puis le bilan de chaque système.
+test-coupure: build/Makefile ## vraies coupures de courant dans une machine virtuelle, ext4 et vfat (TOURS, HASARD, SYSTEMES)
+	@./outils/dependances.sh coupure
+	@$(call construire,release,magasin)
+	@./tests/coupure/coupures.sh --binaire build/magasin --dossier build/coupure --tours '$(TOURS)' \
+	  --hasard '$(HASARD)' --systemes '$(SYSTEMES)' --acceleration '$(ACCELERATION)'
 
 # Un rapport d'AddressSanitizer ou d'UBSan fait échouer l'essai concerné.
 test-sanitizers: ## essais sous AddressSanitizer et UBSan (build-sanitizers/)

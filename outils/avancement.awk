@@ -23,14 +23,17 @@ function fermer() {
 }
 
 # Ce que GoogleTest écrit entre « fichier:ligne: Skipped » et « [  SKIPPED ] »,
-# sur une ligne.
-function raison(texte, lignes, n, i, dedans, dit) {
+# sur une ligne ; pour un essai qui n'est pas de GoogleTest (un script), sa
+# dernière ligne.
+function raison(texte, lignes, n, i, dedans, dit, derniere) {
   n = split(texte, lignes, "\n")
   for (i = 1; i <= n; ++i) {
     if (lignes[i] ~ /^\[  SKIPPED \]/) break
     if (dedans && lignes[i] != "") dit = dit (dit == "" ? "" : " ") lignes[i]
     if (lignes[i] ~ /: Skipped$/) dedans = 1
+    if (lignes[i] != "") derniere = lignes[i]
   }
+  if (dit == "") dit = derniere
   return dit == "" ? "(aucune donnée)" : dit
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Vérifie les outils de construction (et, selon l'argument, ceux des essais, du
-# paquet, de la construction clang, du contrôle du code ou des mesures). En root
-# sur Debian, dit ce qui manque et pourquoi, l'installe depuis les paquets
-# Debian, puis vérifie de nouveau : ce qui reste introuvable après
-# l'installation arrête tout, en le disant.
-#   outils/dependances.sh [essais|paquet|clang|lint|bench|fuzz]
+# paquet, de la construction clang, du contrôle du code, des mesures ou des
+# coupures de courant). En root sur Debian, dit ce qui manque et pourquoi,
+# l'installe depuis les paquets Debian, puis vérifie de nouveau : ce qui reste
+# introuvable après l'installation arrête tout, en le disant.
+#   outils/dependances.sh [essais|paquet|clang|lint|bench|fuzz|coupure]
 set -euo pipefail
 
 besoin=${1:-}
@@ -15,6 +15,12 @@ case "$besoin" in
   lint) pour="le contrôle du code" ;;
   bench) pour="les mesures" ;;
   fuzz) pour="les cibles de libFuzzer" ;;
+  coupure)
+    pour="les coupures de courant dans une machine virtuelle"
+    # Les outils des systèmes de fichiers sont dans /usr/sbin, que le PATH
+    # d'un utilisateur n'a pas toujours.
+    PATH="$PATH:/usr/sbin:/sbin"
+    ;;
   *) pour="la construction" ;;
 esac
 
@@ -63,6 +69,18 @@ EOF
   rm -rf "$sonde"
 }
 
+# Un noyau de /boot que qemu peut démarrer, avec les modules du disque virtio
+# et de vfat (ext4 est dans tout noyau Debian, intégré ou en module).
+noyau() {
+  local vmlinuz version
+  for vmlinuz in /boot/vmlinuz-*; do
+    version=${vmlinuz#/boot/vmlinuz-}
+    [ -r "$vmlinuz" ] && grep -qE '/virtio_blk\.ko' "/lib/modules/$version/modules.dep" 2>/dev/null &&
+      grep -qE '/vfat\.ko' "/lib/modules/$version/modules.dep" && return 0
+  done
+  absent linux-image-cloud-amd64 "un noyau lisible dans /boot, avec les modules virtio_blk et vfat"
+}
+
 verifier() {
   manque=()
   introuvable=()
@@ -107,12 +125,24 @@ verifier() {
       commande strace strace
       commande python3 python3
       ;;
+    coupure)
+      # Une machine virtuelle (qemu, un noyau Debian, busybox), et de quoi
+      # faire ses disques et les lire sans les monter : mkfs.ext4, e2fsck et
+      # debugfs, mkfs.vfat et fsck.vfat, mcopy, mmd et mdir.
+      commande qemu-system-x86_64 qemu-system-x86
+      commande busybox busybox-static
+      commande debugfs e2fsprogs
+      commande fsck.vfat dosfstools
+      commande mcopy mtools
+      noyau
+      ;;
   esac
 }
 
 # De devscripts, seul hardening-check sert : sans les quelque 190 paquets
-# qu'il recommande.
-sans_recommandes=" devscripts "
+# qu'il recommande. De qemu, ni l'interface graphique ni les micrologiciels
+# UEFI ; du noyau, ni apparmor ni les micrologiciels du matériel.
+sans_recommandes=" devscripts qemu-system-x86 linux-image-cloud-amd64 "
 
 # Deux tours au plus : GoogleTest ne se cherche qu'une fois cmake et g++ là.
 essayes=" "
