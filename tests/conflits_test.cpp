@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,22 @@ bool attendreDansLeJournal(const std::string& journal, const std::string& texte)
     ::usleep(5000);
   }
   return true;
+}
+
+// Attend que `journal` montre `texte` `fois` fois. Faux au bout de 30 secondes.
+bool attendreDansLeJournal(const std::string& journal, const std::string& texte, int fois) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const std::string lu = essai::lireFichier(journal).value_or("");
+    int vus = 0;
+    for (auto position = lu.find(texte); position != std::string::npos;
+         position = lu.find(texte, position + 1)) {
+      ++vus;
+    }
+    if (vus >= fois) return true;
+    if (std::chrono::steady_clock::now() >= limite) return false;
+    ::usleep(5000);
+  }
 }
 
 // Un autre programme change un fichier pendant la session, qui attend à son
@@ -613,6 +631,196 @@ TEST(ChangeDAilleurs, UnFichierEnormeDeposeNeRetientPasLaFin) {
   EXPECT_EQ(essai::visible(resultat.erreur),
             essai::visible(
                 changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie)));
+}
+
+// Un nom qui ne tient plus le fichier que la session a chargé (un dossier, un
+// lien qui boucle) est un changement venu d'ailleurs : ce que la session a
+// changé ensuite va à une copie, dans le dossier du fichier chargé, et le dit.
+TEST(ChangeDAilleurs, UnNomQuiNeTientPlusLeFichierEstUnChangement) {
+  const struct {
+    const char* quoi;
+    void (*changer)(const std::string& client);
+  } table[] = {
+      {"un dossier",
+       [](const std::string& client) {
+         EXPECT_EQ(::unlink(client.c_str()), 0);
+         EXPECT_EQ(::mkdir(client.c_str(), 0755), 0);
+       }},
+      {"un lien qui boucle",
+       [](const std::string& client) {
+         EXPECT_EQ(::unlink(client.c_str()), 0);
+         EXPECT_EQ(::symlink("client.txt", client.c_str()), 0);
+       }},
+  };
+  for (const auto& cas : table) {
+    SCOPED_TRACE(cas.quoi);
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+    const std::string donnee = dossier.chemin() + "/donnee";
+    const std::string ajout = "\t Veuillez entrer le numéro du nouveau client\n" + kMenuResponsable;
+    essai::Execution session({.entree = "1\nmagasin\n8\n55\n"}, dossier.chemin());
+    ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable + ajout}));
+    cas.changer(donnee + "/client.txt");
+    session.ajouterEntree("8\n56\n");
+    ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable + ajout + ajout}));
+    session.ajouterEntree("8\n57\n12\n");
+    session.fermerEntree();
+    const Resultat resultat = session.recolter();
+    EXPECT_EQ(resultat.statut, 0);
+    EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+    const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+    ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+    EXPECT_EQ(resultat.apres.at(copie), "1 12.40 0\n2 0.00 1\n55 0.00 0\n56 0.00 0\n57 0.00 0\n");
+    const std::string conflit =
+        changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie);
+    // Dit à l'attente qui le trouve, puis en quittant.
+    EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(conflit + conflit));
+  }
+}
+
+// Un responsable ajoute le client 4 ; le point de sauvegarde qui suit relit le
+// registre, puis l'échange. Rend le rang, parmi les close de la session, de
+// celui qui ferme la dernière relecture avant l'échange : un autre programme
+// qui écrit pendant qu'il est retenu écrit juste avant l'échange.
+int rangDeLaDerniereRelecture() {
+  const essai::DossierTemporaire dossier;
+  const std::string journal = dossier.chemin() + "/journal";
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  {
+    const essai::SousStrace strace("-y -o " + journal + " -e trace=close,renameat2");
+    essai::Execution session({.entree = "1\nmagasin\n8\n4\n"}, dossier.chemin());
+    EXPECT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+    session.ajouterEntree("12\n");
+    session.fermerEntree();
+    (void)session.recolter();
+  }
+  std::istringstream flux(essai::lireFichier(journal).value_or(""));
+  int closes = 0;
+  int rang = 0;
+  for (std::string ligne; std::getline(flux, ligne);) {
+    if (ligne.find("RENAME_EXCHANGE") != std::string::npos) return rang;
+    if (ligne.find("close(") == std::string::npos) continue;
+    ++closes;
+    if (ligne.find("/donnee/client.txt>") != std::string::npos) rang = closes;
+  }
+  return 0;
+}
+
+// Une ligne ajoutée au registre pendant que la dernière relecture avant
+// l'échange est retenue, et `surLeRetour` (l'injection de strace) au retour de
+// l'échange, le troisième renameat2 (le premier nomme le temporaire entier).
+Resultat unAutreEcritJusteAvantLEchange(const essai::DossierTemporaire& dossier,
+                                        const std::string& surLeRetour) {
+  const int rang = rangDeLaDerniereRelecture();
+  EXPECT_GT(rang, 0);
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  const std::string journal = dossier.chemin() + "/journal";
+  const essai::SousStrace strace("-o " + journal +
+                                 " -e trace=close,renameat2 -e inject=close:delay_enter=1000000:when=" +
+                                 std::to_string(rang) + " -e inject=renameat2:" + surLeRetour +
+                                 ":when=3");
+  essai::Execution session({.entree = "1\nmagasin\n8\n4\n", .secondes = 60}, dossier.chemin());
+  EXPECT_TRUE(session.attendre({""}));  // toute la saisie partie
+  // Le close retenu est le rang-ième : sa ligne paraît à son entrée.
+  EXPECT_TRUE(attendreDansLeJournal(journal, "close(", rang));
+  ajouterA(donnee + "/client.txt", "9 1.00 0\n");
+  (void)session.attendre({kAuMenuApresAjoutDu4});
+  session.ajouterEntree("12\n");
+  session.fermerEntree();
+  return session.recolter();
+}
+
+// Le retour d'un échange qui échoue (un autre programme avait écrit juste
+// avant lui) laisse les deux versions, chacune nommée : celle de la session
+// dans le fichier, celle de l'autre programme à côté ; la ligne dit les deux,
+// et la session garde le fichier, qui tient sa version.
+TEST(ChangeDAilleurs, UnEchangeQuiNePeutEtreDefaitGardeLesDeuxVersions) {
+  const std::string avec4 = kDonnees.at("client.txt") + "4 0.00 0\n";
+  const std::string dAilleurs = kDonnees.at("client.txt") + "9 1.00 0\n";
+  const essai::DossierTemporaire dossier;
+  const Resultat resultat = unAutreEcritJusteAvantLEchange(dossier, "error=EIO");
+  EXPECT_EQ(resultat.statut, 0);
+  EXPECT_EQ(resultat.apres.at("client.txt"), avec4);
+  const std::string autre = copieEnConflit(resultat.apres, "client.txt");
+  ASSERT_NE(autre, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(resultat.apres.at(autre), dAilleurs);
+  const std::string ligne =
+      "\033[31mERREUR : donnee/client.txt a été changé par un autre programme pendant la session, "
+      "et l'échange n'a pas pu être défait (Input/output error) : il tient les changements du "
+      "registre des clients, et la version de l'autre programme est gardée dans donnee/" +
+      autre + ".\033[0m\n";
+  // Dit une fois, à l'attente ; la fin réécrit le registre, qui est à la session.
+  EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(ligne));
+  EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + kSauvegardes + kAuRevoir))
+      << essai::visible(resultat.sortie);
+  for (const auto& [nom, contenu] : resultat.apres) {
+    EXPECT_FALSE(nom.starts_with(".")) << nom << " laissé caché";
+  }
+}
+
+// Tué au retour d'un échange, la session laisse la version de l'autre
+// programme sous le nom du temporaire : le démarrage suivant la garde en copie.
+TEST(ChangeDAilleurs, TueAuRetourDUnEchangeLaVersionDeLAutreEstGardee) {
+  const std::string avec4 = kDonnees.at("client.txt") + "4 0.00 0\n";
+  const std::string dAilleurs = kDonnees.at("client.txt") + "9 1.00 0\n";
+  const essai::DossierTemporaire dossier;
+  const Resultat tue = unAutreEcritJusteAvantLEchange(dossier, "signal=KILL");
+  EXPECT_EQ(tue.signal, SIGKILL);
+  const Resultat suivant = essai::lancer({.entree = "2\n", .dossier = dossier.chemin()});
+  EXPECT_EQ(suivant.statut, 0);
+  const std::string copie = copieEnConflit(suivant.apres, "client.txt");
+  ASSERT_NE(copie, "") << essai::visible(suivant.erreur);
+  EXPECT_EQ(suivant.apres.at(copie), dAilleurs);
+  EXPECT_EQ(suivant.apres.at("client.txt"), avec4);
+  EXPECT_EQ(essai::visible(suivant.erreur),
+            essai::visible("\033[31mERREUR : Une sauvegarde interrompue avait laissé une version "
+                           "de donnee/client.txt qu'aucun fichier ne tient : elle est gardée dans "
+                           "donnee/" +
+                           copie + ".\033[0m\n"));
+}
+
+// Un énorme registre déposé à la question de la caisse ne retarde pas la fin
+// de la visite : il n'est pas relu (ni pour la fusion, ni pour voir qu'il a
+// changé), et la visite va à une copie.
+TEST(ChangeDAilleurs, UnRegistreEnormeALaCaisseNEstPasRelu) {
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  const std::string journal = dossier.chemin() + "/journal";
+  constexpr std::size_t kEnorme = 32u << 20;
+  Resultat resultat;
+  {
+    const essai::SousStrace strace("-y -o " + journal + " -e trace=read");
+    essai::Execution session({.entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 +
+                                        "9\n"},
+                             dossier.chemin());
+    ASSERT_TRUE(session.attendre({essai::kQuestionCagnotte}));
+    const int fd = ::open((donnee + "/client.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string blancs(1u << 20, '\n');
+    for (std::size_t ecrits = 0; ecrits < kEnorme; ecrits += blancs.size()) {
+      ASSERT_EQ(::write(fd, blancs.data(), blancs.size()), static_cast<ssize_t>(blancs.size()));
+    }
+    ::close(fd);
+    session.ajouterEntree("0\n");
+    session.fermerEntree();
+    resultat = session.recolter();
+  }
+  EXPECT_EQ(resultat.statut, 0);
+  // Ce que le programme a lu du registre, en tout.
+  std::istringstream flux(essai::lireFichier(journal).value_or(""));
+  long long lus = 0;
+  for (std::string ligne; std::getline(flux, ligne);) {
+    if (ligne.find("/donnee/client.txt>") == std::string::npos) continue;
+    const auto egal = ligne.rfind(" = ");
+    if (egal != std::string::npos) lus += std::atoll(ligne.c_str() + egal + 3);
+  }
+  EXPECT_LT(lus, 1 << 20) << "octets lus du registre";
+  const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+  ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(resultat.apres.at(copie), "1 13.20 0\n2 0.00 1\n");
+  EXPECT_EQ(resultat.apres.at("client.txt").size(), kDonnees.at("client.txt").size() + kEnorme);
 }
 
 }  // namespace

@@ -340,5 +340,93 @@ TEST(Disque, UneCopieEnConflitNonConfirmeeNeSeDitPasGardee) {
   EXPECT_EQ(resultat.apres.at("articles.txt"), "1 1 1 1\n");
 }
 
+// Les écritures faites pendant `session` dans un temporaire de `fichier`, lues
+// dans le journal de strace (-y) : une par réécriture entière.
+int ecrituresDe(const std::string& journal, const std::string& fichier) {
+  std::istringstream flux(essai::lireFichier(journal).value_or(""));
+  int ecritures = 0;
+  for (std::string ligne; std::getline(flux, ligne);) {
+    if (ligne.find(" write(") != std::string::npos &&
+        ligne.find("/." + fichier + ".sauvegarde-magasin-") != std::string::npos) {
+      ++ecritures;
+    }
+  }
+  return ecritures;
+}
+
+// Ce que le disque n'a pas confirmé est réécrit en entier à l'attente suivante
+// (un second fsync après un échec ne prouve rien), pour une table, pour la
+// copie d'un conflit et pour un nouveau mot de passe, déjà en vigueur ; la
+// ligne de la panne se dit une fois, et « nouvel essai » est vrai.
+TEST(Disque, UneEcritureNonConfirmeeEstRefaiteEnEntierALAttenteSuivante) {
+  const std::string avec4 = kDonnees.at("client.txt") + "4 0.00 0\n";
+  const std::string nouvelEssai = " : nouvel essai à la prochaine saisie.\033[0m\n";
+  const struct {
+    const char* quoi;
+    const char* fichier;  // celui dont le temporaire compte
+    bool conflit;         // le registre changé d'ailleurs au menu, puis « 8 4 »
+    const char* reponses;  // après le menu ; une attente au menu suivant
+    int fsyncRate;        // celui du dossier, après la première écriture
+    std::string erreur;   // ce que la session dit, en entier
+    int ecritures;        // du temporaire : la première, puis le nouvel essai
+  } table[] = {
+      {"le registre", "client.txt", false, "8\n4\n", 3,
+       "\033[31mERREUR : donnee/client.txt est remplacé, mais le disque n'a pas confirmé "
+       "l'écriture (Input/output error)" +
+           nouvelEssai,
+       2},
+      // « 8 4 » fait la copie (fsync 1 à 3) ; « 8 5 » la remplace (4 à 6).
+      {"la copie du registre", "client.txt", true, "8\n5\n", 6, "", 3},
+      {"le mot de passe", "mdp.txt", false, "11\n0\nnouveau\nnouveau\n3\n", 3,
+       "\033[31mERREUR : donnee/mdp.txt est remplacé, mais le disque n'a pas confirmé "
+       "l'écriture (Input/output error)" +
+           nouvelEssai,
+       2},
+  };
+  for (const auto& cas : table) {
+    SCOPED_TRACE(cas.quoi);
+    const essai::DossierTemporaire dossier;
+    const std::string donnee = dossier.chemin() + "/donnee";
+    const std::string journal = dossier.chemin() + "/trace";
+    essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+    Resultat resultat;
+    {
+      const essai::SousStrace strace("-y -o " + journal +
+                                     " -e trace=fsync,write -e inject=fsync:error=EIO:when=" +
+                                     std::to_string(cas.fsyncRate));
+      essai::Execution session({.entree = "1\nmagasin\n"}, dossier.chemin());
+      ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable}));
+      if (cas.conflit) {
+        essai::ecrireFichier(donnee + "/client.txt", kDonnees.at("client.txt") + "9 1.00 0\n");
+        session.ajouterEntree("8\n4\n");
+        ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+      }
+      session.ajouterEntree(cas.reponses);
+      ASSERT_TRUE(session.attendre({kMenuResponsable}));
+      // Une attente de plus, où rien n'a changé.
+      session.ajouterEntree("2\n999\n");
+      ASSERT_TRUE(session.attendre({"\t Article introuvable\n" + kMenuResponsable}));
+      session.fermerEntree();
+      resultat = session.recolter();
+    }
+    EXPECT_EQ(resultat.statut, 0);
+    EXPECT_EQ(ecrituresDe(journal, cas.fichier), cas.ecritures);
+    if (cas.conflit) {
+      const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+      ASSERT_NE(copie, "");
+      EXPECT_EQ(resultat.apres.at(copie), avec4 + "5 0.00 0\n");
+      EXPECT_NE(resultat.erreur.find("donnee/" + copie +
+                                     " est remplacé, mais le disque n'a pas confirmé l'écriture "
+                                     "(Input/output error)" +
+                                     nouvelEssai),
+                std::string::npos)
+          << essai::visible(resultat.erreur);
+      continue;
+    }
+    EXPECT_TRUE(resultat.erreur.starts_with(cas.erreur)) << essai::visible(resultat.erreur);
+    EXPECT_EQ(resultat.erreur.find(cas.erreur, 1), std::string::npos) << "dit deux fois";
+  }
+}
+
 }  // namespace
 }  // namespace pannes

@@ -207,7 +207,8 @@ std::string programmeDuLancement(const Lancement& lancement, const std::string& 
 bool devenirUtilisateurOrdinaire(const Lancement& lancement) {
   if (!sansPrivilege(lancement)) return true;
   // Le groupe d'abord : une fois l'utilisateur changé, on ne le pourrait plus.
-  return ::setgroups(0, nullptr) == 0 &&
+  const std::vector<gid_t>& groupes = lancement.groupesSupplementaires;
+  return ::setgroups(groupes.size(), groupes.data()) == 0 &&
          ::setresgid(kGroupeOrdinaire, kGroupeOrdinaire, kGroupeOrdinaire) == 0 &&
          ::setresuid(kUtilisateurOrdinaire, kUtilisateurOrdinaire, kUtilisateurOrdinaire) == 0;
 }

@@ -89,6 +89,8 @@ struct Lancement {
   // programme lancé est une copie posée dans le dossier de travail.
   // Sans effet hors de root : l'essai tourne déjà sans privilège.
   bool utilisateurOrdinaire = false;
+  // Avec utilisateurOrdinaire, ses groupes supplémentaires (aucun par défaut).
+  std::vector<gid_t> groupesSupplementaires;
   int secondes = 20;  // au-delà, le programme est tué (attentes comprises)
   std::optional<Interruption> interrompre;
   // Après le signal de l'interruption, le temps laissé au programme pour finir :
