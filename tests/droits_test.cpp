@@ -175,7 +175,8 @@ TEST(Droits, SansDroitsQuiSeChangentLaSauvegardeSeFaitQuandMeme) {
 // Rien de ce que le programme fait à un nom de donnee/ ne sort de donnee/ :
 // les droits et le propriétaire ne se changent que par le descripteur du
 // fichier ouvert, jamais par un chemin qu'un lien posé entre-temps mènerait
-// ailleurs, même quand la copie d'un conflit ne peut pas se faire.
+// ailleurs, même quand aucune copie d'un conflit ne peut se faire (ni lien
+// physique, ni renameat2, le renommage vers le nom réservé refusé).
 TEST(Droits, LesDroitsNeSeChangentQueParLeDescripteur) {
   const essai::DossierTemporaire dossier;
   const std::string donnee = dossier.chemin() + "/donnee";
@@ -184,12 +185,12 @@ TEST(Droits, LesDroitsNeSeChangentQueParLeDescripteur) {
   {
     const essai::SousStrace strace(
         "-o " + journal +
-        " -e trace=chmod,fchmodat,chown,lchown,fchownat,fchmod,fchown,renameat2,renameat"
-        " -e inject=renameat2:error=EINVAL -e inject=renameat:error=EPERM");
+        " -e trace=chmod,fchmodat,chown,lchown,fchownat,fchmod,fchown,link,linkat,renameat2,"
+        "rename,renameat -e inject=link,linkat:error=EPERM -e inject=renameat2:error=EINVAL"
+        " -e inject=rename:error=EPERM:when=3 -e inject=renameat:error=EPERM");
     essai::Execution session({.entree = "1\nmagasin\n8\n4\n"}, dossier.chemin());
     ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
     essai::ecrireFichier(donnee + "/client.txt", "1 12.40 0\n2 0.00 1\n4 0.00 0\n9 1.00 0\n");
-    session.ajouterEntree("8\n5\n11\n0\nnouveau\nnouveau\n3\n12\n");
     session.fermerEntree();
     EXPECT_EQ(session.recolter().statut, 0);
   }
