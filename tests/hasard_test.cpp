@@ -257,7 +257,7 @@ void sessionsAuHasard(bool responsable) {
   const auto rejouee = variable("MAGASIN_GRAINE");
   const auto budget = std::chrono::seconds(variable("MAGASIN_HASARD_SECONDES").value_or(60));
   const auto debut = std::chrono::steady_clock::now();
-  const std::uint64_t premiere = rejouee.value_or(responsable ? 1000000 : 0);
+  const std::uint64_t premiere = rejouee.value_or(essai::hasard::premiereGraine(responsable));
   const int graines = rejouee ? 1 : kGraines;
   int passees = 0;
   int finies = 0;

@@ -72,6 +72,10 @@ struct Session {
 
 Session genererSession(std::uint64_t graine, bool responsable);
 
+// La première graine que jouent les essais de l'interface : les deux suites
+// ne se croisent pas.
+constexpr std::uint64_t premiereGraine(bool responsable) { return responsable ? 1000000 : 0; }
+
 // Le lancement de la session, la saisie tapée d'avance : fichiers, droits et
 // utilisateur.
 Lancement lancementDe(const Session& session);

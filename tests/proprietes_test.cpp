@@ -1,0 +1,350 @@
+// Tué à une invite comme fini à cette invite, sur les sessions au hasard
+// (support/hasard). La session d'une graine est tapée sur un terminal, une
+// ligne à la fois, chacune une fois son invite affichée : le terminal ne rend
+// qu'une ligne par lecture, le programme a donc tout lu avant chaque ligne et
+// l'attend, après avoir écrit ce que la fin de l'entrée écrirait à ce point.
+// Tué par SIGKILL à l'une de ces attentes, tirée de la graine, il doit laisser
+// donnee/ octet pour octet comme la même saisie finie là : les lignes d'avant,
+// puis la fin de l'entrée. Les réponses tapées d'avance sur une même ligne
+// (« 5 106 2 ») répondent chacune à son invite sans attente : seule une ligne
+// entière peut précéder l'attente.
+//
+// make test joue les 20 premières graines de chaque interface ; MAGASIN_TUEES=N
+// en joue N (make hasard-client, make hasard-responsable), MAGASIN_GRAINE=N la
+// seule graine N, tuée à la même invite. Comme pour les sessions entières,
+// MAGASIN_HASARD_SECONDES (60 par défaut) borne le temps de chaque interface.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/execution.hpp"
+#include "support/hasard.hpp"
+#include "support/terminal.hpp"
+
+namespace {
+
+using essai::hasard::Session;
+using std::chrono::steady_clock;
+
+// --- La saisie telle qu'un terminal la rend -------------------------------------
+
+// Un terminal garde au plus 4095 octets d'une ligne avant son retour à la
+// ligne (termios(3)) : une ligne plus longue est coupée ici comme il la couperait.
+constexpr std::size_t kLigneMax = 4095;
+
+// Les lignes entières de la saisie, chacune avec son retour à la ligne. La
+// ligne sans fin d'une saisie coupée n'est pas tapée : sur un terminal, seul
+// Ctrl-D la rendrait, comme une fin de l'entrée.
+std::vector<std::string> lignesTapees(const std::string& saisie) {
+  std::vector<std::string> lignes;
+  std::size_t debut = 0;
+  for (std::size_t fin; (fin = saisie.find('\n', debut)) != std::string::npos; debut = fin + 1) {
+    lignes.push_back(saisie.substr(debut, std::min(fin - debut, kLigneMax)) + "\n");
+  }
+  return lignes;
+}
+
+// Les lignes de rang `debut` à `fin` (exclue), à la suite.
+std::string lignesDe(const std::vector<std::string>& lignes, std::size_t debut, std::size_t fin) {
+  std::string texte;
+  for (std::size_t i = debut; i < fin; ++i) texte += lignes[i];
+  return texte;
+}
+
+// --- Le relevé des attentes -----------------------------------------------------
+
+// L'écran d'une session au hasard ne se connaît pas d'avance : un premier
+// lancement le relève. Les deux sorties vont dans un fichier ordinaire, où le
+// programme écrit sans jamais attendre, et l'entrée est un tube. Le programme
+// attend donc son entrée, et rien d'autre, quand il est dans ppoll sans délai
+// et que le tube est vide : tout ce qu'il avait à écrire est dans le fichier.
+// Ce n'est pas un silence qu'on guette : l'état se lit dans /proc, aussi
+// lentement que tourne la machine.
+bool attendSonEntree(pid_t pid, int tube) {
+  int enAttente = 0;
+  // Le tube d'abord : vide, il a été lu, et le ppoll qui suit est une attente
+  // nouvelle, pas celle que la ligne vient de réveiller.
+  if (::ioctl(tube, FIONREAD, &enAttente) != 0 || enAttente != 0) return false;
+  std::istringstream appel(
+      essai::lireFichier("/proc/" + std::to_string(pid) + "/syscall").value_or(""));
+  std::string numero;
+  std::string descripteurs;
+  std::string nombre;
+  std::string delai;
+  appel >> numero >> descripteurs >> nombre >> delai;
+  return numero == std::to_string(SYS_ppoll) && delai == "0x0";
+}
+
+struct Releve {
+  // À chaque attente, dans l'ordre : tout ce que le programme a écrit avant.
+  std::vector<std::string> ecrans;
+  std::string echec;  // vide quand le relevé est complet
+};
+
+// Une ligne tapée à chaque attente, tant qu'il en reste ; à l'attente qui suit
+// la dernière, l'entrée se ferme.
+Releve relever(const essai::Lancement& lancement, const std::vector<std::string>& lignes) {
+  Releve releve;
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier(lancement, dossier.chemin());
+  const std::string chemin = essai::programmeDuLancement(lancement, dossier.chemin());
+  const std::string sortie = dossier.chemin() + "/sortie";
+  const int fichier = ::open(sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int tube[2] = {-1, -1};
+  if (fichier < 0 || ::pipe2(tube, O_CLOEXEC) != 0) {
+    releve.echec = "fichier de la sortie ou tube impossible";
+    return releve;
+  }
+  (void)::signal(SIGPIPE, SIG_IGN);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(tube[0], STDIN_FILENO) < 0 || ::dup2(fichier, STDOUT_FILENO) < 0 ||
+        ::dup2(fichier, STDERR_FILENO) < 0 || !essai::devenirUtilisateurOrdinaire(lancement) ||
+        ::chdir(dossier.chemin().c_str()) != 0) {
+      ::_exit(127);
+    }
+    essai::reglerSignaux(lancement);
+    essai::executer(lancement, chemin);
+  }
+  ::close(tube[0]);
+  ::close(fichier);
+  int etat = 0;
+  bool fini = false;
+  for (std::size_t i = 0; !fini && releve.echec.empty(); ++i) {
+    const auto limite = steady_clock::now() + std::chrono::seconds(lancement.secondes);
+    while (!(fini = ::waitpid(pid, &etat, WNOHANG) == pid) && !attendSonEntree(pid, tube[1])) {
+      if (steady_clock::now() > limite) {
+        releve.echec =
+            "ni attente ni fin dans le temps permis, après " + std::to_string(i) + " attentes";
+        break;
+      }
+      ::usleep(200);
+    }
+    if (fini || !releve.echec.empty()) break;
+    releve.ecrans.push_back(essai::lireFichier(sortie).value_or(""));
+    if (i == lignes.size()) break;
+    const std::string& ligne = lignes[i];
+    if (::write(tube[1], ligne.data(), ligne.size()) != static_cast<ssize_t>(ligne.size())) {
+      releve.echec = "la ligne " + std::to_string(i + 1) + " ne part pas";
+    }
+  }
+  ::close(tube[1]);
+  if (!fini) {
+    // L'entrée finie, il a au plus le temps permis pour finir.
+    const auto limite = steady_clock::now() + std::chrono::seconds(lancement.secondes);
+    while (::waitpid(pid, &etat, WNOHANG) != pid) {
+      if (steady_clock::now() > limite) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &etat, 0);
+        if (releve.echec.empty()) releve.echec = "le programme ne finit pas à la fin de l'entrée";
+        break;
+      }
+      ::usleep(1000);
+    }
+  }
+  return releve;
+}
+
+// --- Ce que laisse donnee/ ------------------------------------------------------
+
+// Chaque nom de donnee/ : sa nature, ses droits et, pour un fichier, ses octets.
+std::map<std::string, std::string> etatDe(const std::string& donnee) {
+  const essai::Contenu contenu = essai::lireDossier(donnee);
+  const auto droits = [&](const std::string& nom) {
+    struct stat etat {};
+    if (::lstat((donnee + "/" + nom).c_str(), &etat) != 0) return std::string("(disparu)");
+    char texte[8];
+    (void)std::snprintf(texte, sizeof texte, "%04o", etat.st_mode & 07777);
+    return std::string(texte);
+  };
+  std::map<std::string, std::string> etat;
+  for (const auto& [nom, octets] : contenu.fichiers) {
+    etat[nom] = "fichier " + droits(nom) + " :\n" + octets;
+  }
+  for (const auto& [nom, nature] : contenu.autres) etat[nom] = nature + " " + droits(nom);
+  return etat;
+}
+
+// Vide quand les deux sont les mêmes ; sinon, chaque nom qui diffère.
+std::string ecarts(const std::map<std::string, std::string>& attendu,
+                   const std::map<std::string, std::string>& obtenu) {
+  std::string texte;
+  for (const auto& [nom, entree] : attendu) {
+    const auto trouve = obtenu.find(nom);
+    if (trouve == obtenu.end()) {
+      texte += "\n  " + nom + " manque";
+    } else if (trouve->second != entree) {
+      texte += "\n  " + nom + " : " + essai::visible(trouve->second) +
+               "\n  au lieu de : " + essai::visible(entree);
+    }
+  }
+  for (const auto& [nom, entree] : obtenu) {
+    if (attendu.count(nom) == 0) texte += "\n  " + nom + " en trop : " + essai::visible(entree);
+  }
+  return texte;
+}
+
+// --- Une session tuée -----------------------------------------------------------
+
+struct Tuee {
+  std::size_t invite = 0;    // l'attente où le programme a été tué, comptée de 1
+  std::size_t attentes = 0;  // celles que la session a eues
+  bool changee = false;      // la saisie finie là a changé donnee/
+  std::string echec;         // vide quand la propriété tient
+};
+
+// Ce que le programme écrit entre une attente et la suivante. Une ligne qui
+// ne fait rien écrire (une ligne de blancs) ne se voit pas lue à l'écran : elle
+// part avec la suivante, et l'attente qu'elle aurait eue n'est pas tirée.
+std::vector<std::string> morceaux(const Releve& releve) {
+  std::vector<std::string> ecrits;
+  std::size_t vus = 0;
+  for (const std::string& ecran : releve.ecrans) {
+    ecrits.push_back(ecran.substr(std::min(vus, ecran.size())));
+    vus = ecran.size();
+  }
+  return ecrits;
+}
+
+// Sur un terminal, une ligne à chaque attente jusqu'à l'attente `invite`
+// (rang 0 : la première) ; chaque attente se reconnaît à ce que le relevé y a
+// vu s'écrire, puis le programme y est tué.
+::testing::AssertionResult tuerALAttente(essai::Terminal& terminal,
+                                         const std::vector<std::string>& lignes,
+                                         const std::vector<std::string>& ecrits,
+                                         std::size_t invite) {
+  std::size_t tapees = 0;
+  for (std::size_t i = 0; i <= invite; ++i) {
+    if (i > 0 && ecrits[i].empty()) continue;
+    if (i > 0) {
+      if (auto tape = terminal.taper(lignesDe(lignes, tapees, i)); !tape) return tape;
+      tapees = i;
+    }
+    if (auto vu = terminal.attendre(ecrits[i], false); !vu) {
+      return vu << " (attente " << i + 1 << ")";
+    }
+  }
+  terminal.signaler(SIGKILL);
+  if (terminal.attendreLaFin() != -1 || terminal.signalDeFin() != SIGKILL) {
+    return ::testing::AssertionFailure()
+           << "pas fini par SIGKILL (signal " << terminal.signalDeFin() << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
+  Tuee tuee;
+  const Session session = essai::hasard::genererSession(graine, responsable);
+  const essai::Lancement lancement = essai::hasard::lancementDe(session);
+  const std::vector<std::string> lignes = lignesTapees(session.saisie);
+  const Releve releve = relever(lancement, lignes);
+  if (!releve.echec.empty()) {
+    tuee.echec = "relevé des attentes : " + releve.echec;
+    return tuee;
+  }
+  const std::vector<std::string> ecrits = morceaux(releve);
+  tuee.attentes = ecrits.size();
+  std::vector<std::size_t> visibles;
+  for (std::size_t i = 0; i < ecrits.size(); ++i) {
+    if (i == 0 || !ecrits[i].empty()) visibles.push_back(i);
+  }
+  if (visibles.empty()) {
+    tuee.echec = "le programme n'a jamais attendu son entrée";
+    return tuee;
+  }
+  essai::hasard::Tirage tirage(graine ^ 0x7ee5U);
+  const std::size_t invite = tirage.parmi(visibles);
+  tuee.invite = invite + 1;
+  essai::Terminal terminal(lancement);
+  if (auto tue = tuerALAttente(terminal, lignes, ecrits, invite); !tue) {
+    tuee.echec = tue.message();
+    return tuee;
+  }
+  const std::map<std::string, std::string> laisse = etatDe(terminal.donnee());
+  const essai::DossierTemporaire dossier;
+  essai::Lancement finie = lancement;
+  finie.entree = lignesDe(lignes, 0, invite);
+  finie.dossier = dossier.chemin();
+  essai::preparerDossier(finie, dossier.chemin());
+  const essai::Resultat fin = essai::lancer(finie);
+  tuee.changee = fin.apres != session.donnees.fichiers;
+  if (fin.statut != 0) {
+    tuee.echec = "la saisie finie là : statut " + std::to_string(fin.statut);
+    return tuee;
+  }
+  if (const std::string ecart = ecarts(etatDe(dossier.chemin() + "/donnee"), laisse);
+      !ecart.empty()) {
+    // L'invite : ce que l'écran montre après son dernier retour à la ligne.
+    const std::string& ecran = releve.ecrans[invite];
+    const std::size_t ligne = ecran.rfind('\n');
+    tuee.echec = "donnee/ n'est pas celui de la saisie finie là :" + ecart + "\ninvite : « " +
+                 essai::visible(ecran.substr(ligne == std::string::npos ? 0 : ligne + 1)) +
+                 " »\nlignes tapées avant : " + essai::visible(finie.entree.substr(0, 2000));
+  }
+  return tuee;
+}
+
+// Graines jouées par make test, pour chaque interface : les premières des
+// sessions au hasard, en quelques secondes même sous les sanitizers.
+constexpr std::uint64_t kTueesParDefaut = 20;
+
+void tuerDesSessions(bool responsable) {
+  using essai::hasard::variable;
+  const auto rejouee = variable("MAGASIN_GRAINE");
+  const std::uint64_t premiere = rejouee.value_or(essai::hasard::premiereGraine(responsable));
+  const std::uint64_t sessions = rejouee ? 1 : variable("MAGASIN_TUEES").value_or(kTueesParDefaut);
+  const auto budget = std::chrono::seconds(variable("MAGASIN_HASARD_SECONDES").value_or(60));
+  const auto debut = steady_clock::now();
+  const char* const cible = responsable ? "hasard-responsable" : "hasard-client";
+  std::uint64_t changees = 0;
+  std::size_t attentes = 0;
+  Tuee tuee;
+  for (std::uint64_t i = 0; i < sessions; ++i) {
+    if (steady_clock::now() - debut > budget) {
+      FAIL() << "seulement " << i << " sessions sur " << sessions << " jouées en " << budget.count()
+             << " s (MAGASIN_HASARD_SECONDES)";
+    }
+    const std::uint64_t graine = premiere + i;
+    tuee = tuerUneSession(graine, responsable);
+    ASSERT_EQ(tuee.echec, "") << "graine " << graine << ", tué à l'invite " << tuee.invite
+                              << " sur " << tuee.attentes << " (make " << cible
+                              << " GRAINE=" << graine << " la rejoue)";
+    if (tuee.changee) ++changees;
+    attentes += tuee.attentes;
+  }
+  if (rejouee) {
+    std::printf("1 session (tuée à l'invite %zu sur %zu, %s), graine %llu\n", tuee.invite,
+                tuee.attentes, tuee.changee ? "donnee/ changé" : "donnee/ tel qu'avant",
+                static_cast<unsigned long long>(premiere));
+    return;
+  }
+  std::printf(
+      "%llu sessions (chacune tuée à une invite tirée parmi %zu attentes en tout, %llu sur un "
+      "donnee/ changé), graines %llu à %llu\n",
+      static_cast<unsigned long long>(sessions), attentes,
+      static_cast<unsigned long long>(changees), static_cast<unsigned long long>(premiere),
+      static_cast<unsigned long long>(premiere + sessions - 1));
+  // Tué avant tout changement, le programme n'aurait rien eu à enregistrer.
+  EXPECT_GT(changees, 0U) << "aucune session tuée après un changement de donnee/";
+}
+
+}  // namespace
+
+TEST(TueeAUneInvite, CommeFinieLaDuClient) { tuerDesSessions(false); }
+
+TEST(TueeAUneInvite, CommeFinieLaDuResponsable) { tuerDesSessions(true); }
