@@ -9,6 +9,10 @@
 // (« 5 106 2 ») répondent chacune à son invite sans attente : seule une ligne
 // entière peut précéder l'attente.
 //
+// Ce que l'écran montre à chaque attente est relevé d'abord, la même session
+// menée sur un tube ; sur le terminal, chaque attente s'attend à son écran,
+// puis à ce que /proc dit du programme, jamais à un silence.
+//
 // make test joue les 20 premières graines de chaque interface ; MAGASIN_TUEES=N
 // en joue N (make hasard-client, make hasard-responsable), MAGASIN_GRAINE=N la
 // seule graine N, tuée à la même invite. Comme pour les sessions entières,
@@ -68,18 +72,11 @@ std::string lignesDe(const std::vector<std::string>& lignes, std::size_t debut, 
 
 // --- Le relevé des attentes -----------------------------------------------------
 
-// L'écran d'une session au hasard ne se connaît pas d'avance : un premier
-// lancement le relève. Les deux sorties vont dans un fichier ordinaire, où le
-// programme écrit sans jamais attendre, et l'entrée est un tube. Le programme
-// attend donc son entrée, et rien d'autre, quand il est dans ppoll sans délai
-// et que le tube est vide : tout ce qu'il avait à écrire est dans le fichier.
-// Ce n'est pas un silence qu'on guette : l'état se lit dans /proc, aussi
-// lentement que tourne la machine.
-bool attendSonEntree(pid_t pid, int tube) {
-  int enAttente = 0;
-  // Le tube d'abord : vide, il a été lu, et le ppoll qui suit est une attente
-  // nouvelle, pas celle que la ligne vient de réveiller.
-  if (::ioctl(tube, FIONREAD, &enAttente) != 0 || enAttente != 0) return false;
+// Le programme attend son entrée quand il est dans ppoll sans délai et qu'il
+// n'a plus rien à écrire : ses écritures n'attendent la place que le temps
+// d'écrire, et celle de l'entrée n'a pas de fin. Ce n'est pas un silence qu'on
+// guette : l'état se lit dans /proc, aussi lentement que tourne la machine.
+bool dansPpollSansDelai(pid_t pid) {
   std::istringstream appel(
       essai::lireFichier("/proc/" + std::to_string(pid) + "/syscall").value_or(""));
   std::string numero;
@@ -88,6 +85,19 @@ bool attendSonEntree(pid_t pid, int tube) {
   std::string delai;
   appel >> numero >> descripteurs >> nombre >> delai;
   return numero == std::to_string(SYS_ppoll) && delai == "0x0";
+}
+
+// L'écran d'une session au hasard ne se connaît pas d'avance : un premier
+// lancement le relève. Les deux sorties vont dans un fichier ordinaire, où le
+// programme écrit sans jamais attendre, et l'entrée est un tube. Quand le tube
+// est vide et le programme dans ppoll sans délai, il attend une ligne : tout
+// ce qu'il avait à écrire avant est dans le fichier.
+bool attendSonEntree(pid_t pid, int tube) {
+  int enAttente = 0;
+  // Le tube d'abord : vide, il a été lu, et le ppoll qui suit est une attente
+  // nouvelle, pas celle que la ligne vient de réveiller.
+  if (::ioctl(tube, FIONREAD, &enAttente) != 0 || enAttente != 0) return false;
+  return dansPpollSansDelai(pid);
 }
 
 struct Releve {
@@ -226,8 +236,8 @@ std::vector<std::string> morceaux(const Releve& releve) {
 // vu s'écrire, puis le programme y est tué.
 ::testing::AssertionResult tuerALAttente(essai::Terminal& terminal,
                                          const std::vector<std::string>& lignes,
-                                         const std::vector<std::string>& ecrits,
-                                         std::size_t invite) {
+                                         const std::vector<std::string>& ecrits, std::size_t invite,
+                                         std::chrono::seconds permis) {
   std::size_t tapees = 0;
   for (std::size_t i = 0; i <= invite; ++i) {
     if (i > 0 && ecrits[i].empty()) continue;
@@ -237,6 +247,17 @@ std::vector<std::string> morceaux(const Releve& releve) {
     }
     if (auto vu = terminal.attendre(ecrits[i], false); !vu) {
       return vu << " (attente " << i + 1 << ")";
+    }
+    // L'écran ne suffit pas : une plainte sur l'erreur standard (celles du
+    // client) part aussitôt écrite, avant le point de sauvegarde, qui ne vient
+    // qu'une fois le programme sûr d'attendre.
+    const auto limite = steady_clock::now() + permis;
+    while (!dansPpollSansDelai(terminal.processus())) {
+      if (steady_clock::now() > limite) {
+        return ::testing::AssertionFailure()
+               << "l'écran de l'attente " << i + 1 << " est là, mais le programme n'attend pas";
+      }
+      ::usleep(200);
     }
   }
   terminal.signaler(SIGKILL);
@@ -271,7 +292,9 @@ Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
   const std::size_t invite = tirage.parmi(visibles);
   tuee.invite = invite + 1;
   essai::Terminal terminal(lancement);
-  if (auto tue = tuerALAttente(terminal, lignes, ecrits, invite); !tue) {
+  if (auto tue =
+          tuerALAttente(terminal, lignes, ecrits, invite, std::chrono::seconds(lancement.secondes));
+      !tue) {
     tuee.echec = tue.message();
     return tuee;
   }
