@@ -172,39 +172,78 @@ Releve relever(const essai::Lancement& lancement, const std::vector<std::string>
 
 // --- Ce que laisse donnee/ ------------------------------------------------------
 
+struct Entree {
+  std::string nature;  // « fichier 0644 », « dossier 0755 »…
+  std::string octets;
+  bool operator==(const Entree&) const = default;
+};
+using Etat = std::map<std::string, Entree>;
+
 // Chaque nom de donnee/ : sa nature, ses droits et, pour un fichier, ses octets.
-std::map<std::string, std::string> etatDe(const std::string& donnee) {
+Etat etatDe(const std::string& donnee) {
   const essai::Contenu contenu = essai::lireDossier(donnee);
-  const auto droits = [&](const std::string& nom) {
+  const auto nature = [&](const std::string& nom, const std::string& quoi) {
     struct stat etat {};
-    if (::lstat((donnee + "/" + nom).c_str(), &etat) != 0) return std::string("(disparu)");
-    char texte[8];
-    (void)std::snprintf(texte, sizeof texte, "%04o", etat.st_mode & 07777);
-    return std::string(texte);
+    if (::lstat((donnee + "/" + nom).c_str(), &etat) != 0) return quoi + " disparu";
+    char droits[8];
+    (void)std::snprintf(droits, sizeof droits, "%04o", etat.st_mode & 07777);
+    return quoi + " " + droits;
   };
-  std::map<std::string, std::string> etat;
-  for (const auto& [nom, octets] : contenu.fichiers) {
-    etat[nom] = "fichier " + droits(nom) + " :\n" + octets;
-  }
-  for (const auto& [nom, nature] : contenu.autres) etat[nom] = nature + " " + droits(nom);
+  Etat etat;
+  for (const auto& [nom, octets] : contenu.fichiers) etat[nom] = {nature(nom, "fichier"), octets};
+  for (const auto& [nom, quoi] : contenu.autres) etat[nom] = {nature(nom, quoi), ""};
   return etat;
 }
 
+// La première ligne où deux textes diffèrent, telle qu'on la lit.
+std::string premiereDifference(const std::string& obtenu, const std::string& attendu) {
+  const auto ecart = std::mismatch(obtenu.begin(), obtenu.end(), attendu.begin(), attendu.end());
+  const auto place = static_cast<std::size_t>(ecart.first - obtenu.begin());
+  const std::size_t debut = place == 0 ? std::string::npos : obtenu.rfind('\n', place - 1);
+  const std::size_t ligne = debut == std::string::npos ? 0 : debut + 1;
+  const auto laLigne = [ligne](const std::string& texte) {
+    return ligne >= texte.size()
+               ? std::string("(fin du fichier)")
+               : "« " + essai::visible(texte.substr(ligne, texte.find('\n', ligne) - ligne)) + " »";
+  };
+  const auto numero =
+      std::count(obtenu.begin(), obtenu.begin() + static_cast<std::ptrdiff_t>(ligne), '\n') + 1;
+  return "ligne " + std::to_string(numero) + " : " + laLigne(obtenu) + " au lieu de " +
+         laLigne(attendu);
+}
+
 // Vide quand les deux sont les mêmes ; sinon, chaque nom qui diffère.
-std::string ecarts(const std::map<std::string, std::string>& attendu,
-                   const std::map<std::string, std::string>& obtenu) {
+std::string ecarts(const Etat& attendu, const Etat& obtenu) {
   std::string texte;
   for (const auto& [nom, entree] : attendu) {
     const auto trouve = obtenu.find(nom);
     if (trouve == obtenu.end()) {
       texte += "\n  " + nom + " manque";
-    } else if (trouve->second != entree) {
-      texte += "\n  " + nom + " : " + essai::visible(trouve->second) +
-               "\n  au lieu de : " + essai::visible(entree);
+    } else if (trouve->second.nature != entree.nature) {
+      texte += "\n  " + nom + " : " + trouve->second.nature + " au lieu de " + entree.nature;
+    } else if (trouve->second.octets != entree.octets) {
+      texte += "\n  " + nom + ", " + premiereDifference(trouve->second.octets, entree.octets);
     }
   }
   for (const auto& [nom, entree] : obtenu) {
-    if (attendu.count(nom) == 0) texte += "\n  " + nom + " en trop : " + essai::visible(entree);
+    if (attendu.count(nom) == 0) texte += "\n  " + nom + " en trop : " + entree.nature;
+  }
+  return texte;
+}
+
+// Les dernières lignes tapées avant l'attente `n` (rang 0 : la première), une
+// par ligne du rapport, une longue en abrégé ; la graine redonne les autres.
+std::string apercu(const std::vector<std::string>& lignes, std::size_t n) {
+  constexpr std::size_t kMontrees = 12;
+  const std::size_t debut = n > kMontrees ? n - kMontrees : 0;
+  std::string texte =
+      debut > 0 ? "\n  (" + std::to_string(debut) + " premières lignes, non montrées)" : "";
+  for (std::size_t i = debut; i < n; ++i) {
+    const std::string ligne = lignes[i].substr(0, lignes[i].size() - 1);
+    texte += "\n  " + std::to_string(i + 1) + " : " +
+             (ligne.size() <= 60 ? essai::visible(ligne)
+                                 : essai::visible(ligne.substr(0, 40)) + "… (" +
+                                       std::to_string(ligne.size()) + " octets)");
   }
   return texte;
 }
@@ -268,6 +307,12 @@ std::vector<std::string> morceaux(const Releve& releve) {
   return ::testing::AssertionSuccess();
 }
 
+// L'invite d'une attente : ce que l'écran montre après son dernier retour à la ligne.
+std::string inviteDe(const std::string& ecran) {
+  const std::size_t ligne = ecran.rfind('\n');
+  return essai::visible(ecran.substr(ligne == std::string::npos ? 0 : ligne + 1));
+}
+
 Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
   Tuee tuee;
   const Session session = essai::hasard::genererSession(graine, responsable);
@@ -298,7 +343,7 @@ Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
     tuee.echec = tue.message();
     return tuee;
   }
-  const std::map<std::string, std::string> laisse = etatDe(terminal.donnee());
+  const Etat laisse = etatDe(terminal.donnee());
   const essai::DossierTemporaire dossier;
   essai::Lancement finie = lancement;
   finie.entree = lignesDe(lignes, 0, invite);
@@ -312,12 +357,9 @@ Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
   }
   if (const std::string ecart = ecarts(etatDe(dossier.chemin() + "/donnee"), laisse);
       !ecart.empty()) {
-    // L'invite : ce que l'écran montre après son dernier retour à la ligne.
-    const std::string& ecran = releve.ecrans[invite];
-    const std::size_t ligne = ecran.rfind('\n');
     tuee.echec = "donnee/ n'est pas celui de la saisie finie là :" + ecart + "\ninvite : « " +
-                 essai::visible(ecran.substr(ligne == std::string::npos ? 0 : ligne + 1)) +
-                 " »\nlignes tapées avant : " + essai::visible(finie.entree.substr(0, 2000));
+                 inviteDe(releve.ecrans[invite]) +
+                 " »\nlignes tapées avant :" + apercu(lignes, invite);
   }
   return tuee;
 }
@@ -344,9 +386,9 @@ void tuerDesSessions(bool responsable) {
     }
     const std::uint64_t graine = premiere + i;
     tuee = tuerUneSession(graine, responsable);
-    ASSERT_EQ(tuee.echec, "") << "graine " << graine << ", tué à l'invite " << tuee.invite
-                              << " sur " << tuee.attentes << " (make " << cible
-                              << " GRAINE=" << graine << " la rejoue)";
+    ASSERT_TRUE(tuee.echec.empty())
+        << "graine " << graine << ", tué à l'invite " << tuee.invite << " sur " << tuee.attentes
+        << " (make " << cible << " GRAINE=" << graine << " la rejoue) : " << tuee.echec;
     if (tuee.changee) ++changees;
     attentes += tuee.attentes;
   }
