@@ -11,7 +11,7 @@ ordinaire := $(if $(filter ON,$(WERROR)),ci,release)
 dossier_ordinaire := $(if $(filter ON,$(WERROR)),build-ci,build)
 # Graine d'une session au hasard à rejouer (make hasard-client GRAINE=N) ;
 # sans graine, les sessions sont explorées comme dans make test, et TUEES
-# d'entre elles sont tuées chacune à une invite (make test en tue 20).
+# d'entre elles sont tuées chacune à une invite (make test en tue 30).
 GRAINE ?=
 TUEES ?= 100
 # make fuzz : durée de recherche de chaque cible, en secondes, et processus

@@ -1,19 +1,19 @@
 // Tué à une invite comme fini à cette invite, sur les sessions au hasard
 // (support/hasard). La session d'une graine est tapée sur un terminal, une
-// ligne à la fois, chacune une fois son invite affichée : le terminal ne rend
+// ligne à la fois, chacune quand le programme attend : le terminal ne rend
 // qu'une ligne par lecture, le programme a donc tout lu avant chaque ligne et
 // l'attend, après avoir écrit ce que la fin de l'entrée écrirait à ce point.
 // Tué par SIGKILL à l'une de ces attentes, tirée de la graine, il doit laisser
 // donnee/ octet pour octet comme la même saisie finie là : les lignes d'avant,
 // puis la fin de l'entrée. Les réponses tapées d'avance sur une même ligne
 // (« 5 106 2 ») répondent chacune à son invite sans attente : seule une ligne
-// entière peut précéder l'attente.
+// entière précède une attente, et la saisie finie là s'arrête après elle.
 //
 // Ce que l'écran montre à chaque attente est relevé d'abord, la même session
 // menée sur un tube ; sur le terminal, chaque attente s'attend à son écran,
 // puis à ce que /proc dit du programme, jamais à un silence.
 //
-// make test joue les 20 premières graines de chaque interface ; MAGASIN_TUEES=N
+// make test joue les 30 premières graines de chaque interface ; MAGASIN_TUEES=N
 // en joue N (make hasard-client, make hasard-responsable), MAGASIN_GRAINE=N la
 // seule graine N, tuée à la même invite. Comme pour les sessions entières,
 // MAGASIN_HASARD_SECONDES (60 par défaut) borne le temps de chaque interface.
@@ -28,12 +28,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/execution.hpp"
@@ -248,13 +250,81 @@ std::string apercu(const std::vector<std::string>& lignes, std::size_t n) {
   return texte;
 }
 
+// --- Les fins de la saisie ------------------------------------------------------
+
+// donnee/ quand la saisie finit à une attente (rang 0 : la première) : les
+// lignes d'avant, tapées d'avance, puis la fin de l'entrée. Le programme
+// n'attend jamais : aucune de ces fins ne doit rien aux points de sauvegarde.
+// Chacune n'est jouée qu'une fois.
+class Fins {
+ public:
+  Fins(const essai::Lancement& lancement, const std::vector<std::string>& lignes)
+      : lancement_(lancement), lignes_(lignes) {}
+
+  const Etat& a(std::size_t attente) {
+    const auto connue = etats_.find(attente);
+    if (connue != etats_.end()) return connue->second;
+    const essai::DossierTemporaire dossier;
+    essai::Lancement finie = lancement_;
+    finie.entree = lignesDe(lignes_, 0, attente);
+    finie.dossier = dossier.chemin();
+    essai::preparerDossier(finie, dossier.chemin());
+    const essai::Resultat fin = essai::lancer(finie);
+    if (fin.statut != 0 && echec.empty()) {
+      echec = "la saisie finie à l'attente " + std::to_string(attente + 1) + " : statut " +
+              std::to_string(fin.statut);
+    }
+    return etats_[attente] = etatDe(dossier.chemin() + "/donnee");
+  }
+
+  std::string echec;  // la première fin qui n'a pas fini normalement
+
+ private:
+  const essai::Lancement& lancement_;
+  const std::vector<std::string>& lignes_;
+  std::map<std::size_t, Etat> etats_;
+};
+
+// L'attente où le programme est tué, parmi celles qui se voient : l'une de
+// celles où la saisie finie change donnee/ depuis l'attente visible d'avant,
+// cherchée d'un côté d'une attente tirée (avant ou après, à pile ou face) puis
+// de l'autre ; la tirée quand les fins ne changent pas. La plupart des lignes
+// tirées ne changent rien, et un point de sauvegarde qui n'a rien de neuf à
+// écrire ne montre pas qu'il l'écrit. Avant la tirée, c'est souvent la
+// première attente du menu (les fichiers y sont récrits à la forme du
+// programme) ; après, le dernier changement. Trouvée par dichotomie sur les
+// fins, en quelques lancements.
+std::size_t choisirLAttente(essai::hasard::Tirage& tirage, const std::vector<std::size_t>& visibles,
+                            Fins& fins) {
+  const auto tiree =
+      static_cast<std::size_t>(tirage.entre(0, static_cast<int>(visibles.size()) - 1));
+  std::array<std::pair<std::size_t, std::size_t>, 2> cotes = {
+      {{0, tiree}, {tiree, visibles.size() - 1}}};
+  if (tirage.chance(0.5)) std::swap(cotes[0], cotes[1]);
+  const auto fin = [&](std::size_t rang) -> const Etat& { return fins.a(visibles[rang]); };
+  for (auto [bas, haut] : cotes) {
+    if (fin(bas) == fin(haut)) continue;
+    // La fin au rang bas diffère de celle au rang haut : entre les deux, une
+    // attente où elle change.
+    const Etat& cible = fin(haut);
+    while (haut - bas > 1) {
+      const std::size_t milieu = (bas + haut) / 2;
+      (fin(milieu) == cible ? haut : bas) = milieu;
+    }
+    return visibles[haut];
+  }
+  return visibles[tiree];
+}
+
 // --- Une session tuée -----------------------------------------------------------
 
 struct Tuee {
   std::size_t invite = 0;    // l'attente où le programme a été tué, comptée de 1
   std::size_t attentes = 0;  // celles que la session a eues
-  bool changee = false;      // la saisie finie là a changé donnee/
-  std::string echec;         // vide quand la propriété tient
+  // La saisie finie là change donnee/ depuis l'attente visible d'avant : le
+  // point de sauvegarde de l'attente avait du neuf à écrire.
+  bool apresUnChangement = false;
+  std::string echec;  // vide quand la propriété tient
 };
 
 // Ce que le programme écrit entre une attente et la suivante. Une ligne qui
@@ -333,8 +403,9 @@ Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
     tuee.echec = "le programme n'a jamais attendu son entrée";
     return tuee;
   }
+  Fins fins(lancement, lignes);
   essai::hasard::Tirage tirage(graine ^ 0x7ee5U);
-  const std::size_t invite = tirage.parmi(visibles);
+  const std::size_t invite = choisirLAttente(tirage, visibles, fins);
   tuee.invite = invite + 1;
   essai::Terminal terminal(lancement);
   if (auto tue =
@@ -344,19 +415,15 @@ Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
     return tuee;
   }
   const Etat laisse = etatDe(terminal.donnee());
-  const essai::DossierTemporaire dossier;
-  essai::Lancement finie = lancement;
-  finie.entree = lignesDe(lignes, 0, invite);
-  finie.dossier = dossier.chemin();
-  essai::preparerDossier(finie, dossier.chemin());
-  const essai::Resultat fin = essai::lancer(finie);
-  tuee.changee = fin.apres != session.donnees.fichiers;
-  if (fin.statut != 0) {
-    tuee.echec = "la saisie finie là : statut " + std::to_string(fin.statut);
+  const Etat& attendu = fins.a(invite);
+  const auto rang = std::find(visibles.begin(), visibles.end(), invite) - visibles.begin();
+  tuee.apresUnChangement =
+      rang > 0 && fins.a(visibles[static_cast<std::size_t>(rang) - 1]) != attendu;
+  if (!fins.echec.empty()) {
+    tuee.echec = fins.echec;
     return tuee;
   }
-  if (const std::string ecart = ecarts(etatDe(dossier.chemin() + "/donnee"), laisse);
-      !ecart.empty()) {
+  if (const std::string ecart = ecarts(attendu, laisse); !ecart.empty()) {
     tuee.echec = "donnee/ n'est pas celui de la saisie finie là :" + ecart + "\ninvite : « " +
                  inviteDe(releve.ecrans[invite]) +
                  " »\nlignes tapées avant :" + apercu(lignes, invite);
@@ -366,7 +433,7 @@ Tuee tuerUneSession(std::uint64_t graine, bool responsable) {
 
 // Graines jouées par make test, pour chaque interface : les premières des
 // sessions au hasard, en quelques secondes même sous les sanitizers.
-constexpr std::uint64_t kTueesParDefaut = 20;
+constexpr std::uint64_t kTueesParDefaut = 30;
 
 void tuerDesSessions(bool responsable) {
   using essai::hasard::variable;
@@ -389,23 +456,24 @@ void tuerDesSessions(bool responsable) {
     ASSERT_TRUE(tuee.echec.empty())
         << "graine " << graine << ", tué à l'invite " << tuee.invite << " sur " << tuee.attentes
         << " (make " << cible << " GRAINE=" << graine << " la rejoue) : " << tuee.echec;
-    if (tuee.changee) ++changees;
+    if (tuee.apresUnChangement) ++changees;
     attentes += tuee.attentes;
   }
   if (rejouee) {
-    std::printf("1 session (tuée à l'invite %zu sur %zu, %s), graine %llu\n", tuee.invite,
-                tuee.attentes, tuee.changee ? "donnee/ changé" : "donnee/ tel qu'avant",
-                static_cast<unsigned long long>(premiere));
+    std::printf(
+        "1 session (tuée à l'invite %zu sur %zu, %s), graine %llu\n", tuee.invite, tuee.attentes,
+        tuee.apresUnChangement ? "juste après un changement" : "sans changement juste avant",
+        static_cast<unsigned long long>(premiere));
     return;
   }
   std::printf(
-      "%llu sessions (chacune tuée à une invite tirée parmi %zu attentes en tout, %llu sur un "
-      "donnee/ changé), graines %llu à %llu\n",
+      "%llu sessions (chacune tuée à une invite tirée parmi %zu attentes en tout, %llu juste "
+      "après un changement de donnee/), graines %llu à %llu\n",
       static_cast<unsigned long long>(sessions), attentes,
       static_cast<unsigned long long>(changees), static_cast<unsigned long long>(premiere),
       static_cast<unsigned long long>(premiere + sessions - 1));
-  // Tué avant tout changement, le programme n'aurait rien eu à enregistrer.
-  EXPECT_GT(changees, 0U) << "aucune session tuée après un changement de donnee/";
+  // Tué où rien n'a changé, le programme n'a rien de neuf à y avoir écrit.
+  EXPECT_GT(changees, 0U) << "aucune session tuée juste après un changement de donnee/";
 }
 
 }  // namespace
