@@ -10,8 +10,10 @@ WERROR ?= OFF
 ordinaire := $(if $(filter ON,$(WERROR)),ci,release)
 dossier_ordinaire := $(if $(filter ON,$(WERROR)),build-ci,build)
 # Graine d'une session au hasard à rejouer (make hasard-client GRAINE=N) ;
-# sans graine, les sessions sont explorées comme dans make test.
+# sans graine, les sessions sont explorées comme dans make test, et TUEES
+# d'entre elles sont tuées chacune à une invite (make test en tue 30).
 GRAINE ?=
+TUEES ?= 100
 # make fuzz : durée de recherche de chaque cible, en secondes, et processus
 # qui cherchent ensemble (la machine est partagée : 4 au plus).
 FUZZ_SECONDS ?= 60
@@ -145,13 +147,14 @@ fuzz: ## chaque cible de libFuzzer cherche FUZZ_SECONDS secondes (60), puis sa c
 	@./outils/dependances.sh fuzz
 	@FUZZ_SECONDS='$(FUZZ_SECONDS)' FUZZ_WORKERS='$(FUZZ_WORKERS)' JOBS='$(JOBS)' ./outils/fuzz.sh
 
-# Une seule interface des sessions au hasard, qui n'existent que dans la
-# construction sanitizers : configurée et construite ici s'il le faut. La
-# graine est un entier de 0 à 2^64 - 1 : l'essai lirait autre chose en silence
-# comme une autre graine. La ligne de bilan de l'essai dit les graines jouées.
+# Une seule interface des sessions au hasard, jouées entières et tuées à une
+# invite, dans la construction sanitizers (la seule où les premières existent) :
+# configurée et construite ici s'il le faut. La graine est un entier de 0 à
+# 2^64 - 1 : l'essai lirait autre chose en silence comme une autre graine. La
+# ligne de bilan de chaque essai dit les graines jouées.
 hasard-client: interface = Client
 hasard-responsable: interface = Responsable
-hasard-client: ## rejoue la session au hasard GRAINE=N de l'interface client (sans GRAINE : explore)
+hasard-client: ## rejoue la session au hasard GRAINE=N de l'interface client, entière et tuée (sans GRAINE : explore)
 hasard-responsable: ## de même pour l'interface responsable
 hasard-client hasard-responsable:
 	@graine='$(GRAINE)'; \
@@ -160,10 +163,15 @@ hasard-client hasard-responsable:
 	  echo "GRAINE=$$graine n'est pas une graine : un entier de 0 à 18446744073709551615." >&2; \
 	  exit 2; \
 	fi
+	@if ! [[ '$(TUEES)' =~ ^[1-9][0-9]{0,5}$$ ]]; then \
+	  echo "TUEES=$(TUEES) n'est pas un nombre de sessions : un entier de 1 à 999999." >&2; \
+	  exit 2; \
+	fi
 	@./outils/dependances.sh essais
 	@cmake --preset sanitizers >/dev/null
-	@$(call construire,sanitizers,essais_hasard)
-	@MAGASIN_GRAINE='$(GRAINE)' $(call essayer,sanitizers,-R '^Hasard\.SessionsDu$(interface)$$'); \
+	@$(call construire,sanitizers,essais_hasard essais_proprietes)
+	@MAGASIN_GRAINE='$(GRAINE)' MAGASIN_TUEES='$(TUEES)' $(call essayer,sanitizers,-R \
+	  '^(Hasard\.SessionsDu|TueeAUneInvite\.CommeFinieLaDu)$(interface)$$'); \
 	  statut=$$?; \
 	  grep -hE ' sessions? \(' build-sanitizers/Testing/Temporary/LastTest.log; \
 	  exit $$statut

@@ -5,8 +5,9 @@
 // (60 par défaut) borne le temps accordé à chaque interface : au-delà, l'essai
 // échoue plutôt que de jouer moins de graines.
 
+#include "support/hasard.hpp"
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,9 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,155 +28,11 @@ namespace {
 
 using essai::Fichiers;
 using essai::Resultat;
+using essai::hasard::Donnees;
+using essai::hasard::Droits;
+using essai::hasard::variable;
 
-class Tirage {
- public:
-  explicit Tirage(std::uint64_t graine) : moteur_(graine) {}
-
-  int entre(int bas, int haut) { return std::uniform_int_distribution<int>(bas, haut)(moteur_); }
-  bool chance(double p) { return std::bernoulli_distribution(p)(moteur_); }
-  template <typename T>
-  const T& parmi(const std::vector<T>& valeurs) {
-    return valeurs[static_cast<std::size_t>(entre(0, static_cast<int>(valeurs.size()) - 1))];
-  }
-
-  std::string reel() {
-    static const std::vector<std::string> speciaux = {"0",     "0.01", "-1",   "-0.5",   "3.456",
-                                                      "1e6",   "1e30", "12.5", "100000", "0.125",
-                                                      "99.99", "7",    "2.5",  "1e-3"};
-    if (chance(0.4)) return parmi(speciaux);
-    return std::to_string(entre(0, 20000) / 100.0);
-  }
-
-  std::string motAuHasard(int longueur) {
-    static const char lettres[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!";
-    std::string mot;
-    for (int i = 0; i < longueur; ++i) mot += lettres[entre(0, sizeof lettres - 2)];
-    return mot;
-  }
-
- private:
-  std::mt19937_64 moteur_;
-};
-
-// --- Dossiers de données ---------------------------------------------------
-
-struct Donnees {
-  Fichiers fichiers;
-  std::vector<int> refs;
-  std::vector<int> nums;
-  std::string motDePasse;  // en clair, vide s'il n'y en a pas de valable
-};
-
-std::string separateur(Tirage& t) { return t.parmi<std::string>({" ", "\t", "\n", "  \n\t"}); }
-
-// Ce qu'un fichier tapé à la main ou mal copié peut avoir : une marque
-// d'ordre au début, un octet nul, un nombre hors de portée, une fin coupée.
-std::string abimer(Tirage& t, std::string texte) {
-  if (texte.empty() || !t.chance(0.15)) return texte;
-  const auto ou = static_cast<std::size_t>(t.entre(0, static_cast<int>(texte.size()) - 1));
-  switch (t.entre(0, 4)) {
-    case 0:
-      return "\xEF\xBB\xBF" + texte;
-    case 1:
-      return texte.insert(ou, 1, '\0');
-    case 2:
-      return texte + "99999999999 1 1 1\n";
-    case 3:
-      return texte + "1 1e39 1 1\n";
-    default:
-      return texte.substr(0, ou);
-  }
-}
-
-std::string genererArticles(Tirage& t, Donnees& d) {
-  const int lignes = t.parmi<int>({0, 1, 3, t.entre(1, 30), 99, 100, 101});
-  std::string texte;
-  for (int i = 0; i < lignes; ++i) {
-    const int ref = t.chance(0.1) ? t.parmi<int>({-5, 0, 2147483647, -2147483647}) : t.entre(1, 60);
-    d.refs.push_back(ref);
-    if (t.chance(0.7)) {
-      texte += "\t " + std::to_string(ref) + "\t  " + t.reel() + "\t " + t.reel() + "\t " +
-               t.reel() + "\n";
-    } else {
-      texte += std::to_string(ref) + separateur(t) + t.reel() + separateur(t) + t.reel() +
-               separateur(t) + t.reel() + separateur(t);
-    }
-  }
-  if (t.chance(0.1)) texte += t.parmi<std::string>({"x\n", "1 2 abc 3\n", "5 1.0\n"});
-  return abimer(t, texte);
-}
-
-std::string genererClients(Tirage& t, Donnees& d) {
-  const int lignes = t.parmi<int>({0, 1, 2, t.entre(1, 20), 100, 101});
-  std::string texte;
-  for (int i = 0; i < lignes; ++i) {
-    const int num = t.chance(0.1) ? t.parmi<int>({-3, 0, 2147483647}) : t.entre(1, 40);
-    d.nums.push_back(num);
-    texte += std::to_string(num) + separateur(t) + t.reel() + separateur(t) +
-             std::to_string(t.parmi<int>({0, 0, 1, 2, -1})) + "\n";
-  }
-  if (t.chance(0.1)) texte += t.parmi<std::string>({"7 abc 0\n", "8\n"});
-  return abimer(t, texte);
-}
-
-// Mots de passe décalés à la main, pas par le programme : une erreur de son
-// décalage ne peut pas se retrouver des deux côtés. Lettres seules décalées,
-// casse gardée ; 2147483647 vaut 23 modulo 26, 1000 en vaut 12.
-struct MotDePasse {
-  const char* clair;
-  int decalage;
-  const char* decale;
-};
-
-const std::vector<MotDePasse> kMotsDePasse = {
-    {"magasin", 3, "pdjdvlq"},
-    {"Patron", 0, "Patron"},
-    {"Zz9!", 1, "Aa9!"},
-    {"abcXYZ", 25, "zabWXY"},
-    {"Caisse2024", 26, "Caisse2024"},
-    {"az-AZ_09", 27, "ba-BA_09"},
-    {"Mot.De.Passe!", 2147483647, "Jlq.Ab.Mxppb!"},
-    {"ABCDEFGHIJklmnop1234", 13, "NOPQRSTUVWxyzabc1234"},  // 20 octets, le plus long admis
-    {"x", 1000, "j"},
-    {"#42$", 5, "#42$"},
-};
-
-Donnees genererDonnees(Tirage& t) {
-  Donnees d;
-  if (!t.chance(0.1)) d.fichiers["articles.txt"] = genererArticles(t, d);
-  if (!t.chance(0.1)) d.fichiers["client.txt"] = genererClients(t, d);
-  if (t.chance(0.85)) {
-    const MotDePasse& mdp = t.parmi(kMotsDePasse);
-    d.motDePasse = mdp.clair;
-    d.fichiers["mdp.txt"] = std::string(mdp.decale) + " " + std::to_string(mdp.decalage);
-  } else if (t.chance(0.5)) {
-    d.fichiers["mdp.txt"] = t.parmi<std::string>({"", "abc", "abc xyz", t.motAuHasard(25) + " 1"});
-  }
-  return d;
-}
-
-// Ce que l'utilisateur peut faire du dossier et des fichiers : tiré à part,
-// d'une graine voisine, pour que chaque graine garde ses données et sa saisie.
-struct Droits {
-  bool commePersonne = false;  // lancé comme l'utilisateur ordinaire
-  mode_t dossier = 0;          // 0 : donnee/ en 0755
-  std::map<std::string, mode_t> fichiers;
-};
-
-Droits genererDroits(std::uint64_t graine, const Donnees& d) {
-  Tirage t(graine ^ 0x5eedd801U);
-  Droits droits;
-  if (!t.chance(0.25)) return droits;
-  droits.commePersonne = t.chance(0.6);
-  if (droits.commePersonne && t.chance(0.3)) {
-    droits.dossier = static_cast<mode_t>(t.parmi<int>({0300, 0500}));
-  }
-  for (const auto& [nom, contenu] : d.fichiers) {
-    if (t.chance(0.4)) droits.fichiers[nom] = static_cast<mode_t>(t.parmi<int>({0444, 0, 0200}));
-  }
-  return droits;
-}
+// --- Droits ----------------------------------------------------------------
 
 // Hors de root, le programme tourne sans privilège, tiré ou non.
 bool sansPrivilege(const Droits& droits) { return droits.commePersonne || ::geteuid() != 0; }
@@ -198,62 +53,6 @@ bool motDePasseIllisible(const Droits& droits) {
   if (droits.dossier == 0300) return true;
   const auto trouve = droits.fichiers.find("mdp.txt");
   return trouve != droits.fichiers.end() && (trouve->second & 0400) == 0;
-}
-
-void appliquerDroits(const Droits& droits, const std::string& donnee) {
-  for (const auto& [nom, mode] : droits.fichiers) {
-    EXPECT_EQ(::chmod((donnee + "/" + nom).c_str(), mode), 0);
-  }
-  if (droits.dossier != 0) {
-    EXPECT_EQ(::chmod(donnee.c_str(), droits.dossier), 0);
-  }
-}
-
-// --- Saisies ---------------------------------------------------------------
-
-std::string jeton(Tirage& t, const Donnees& d, int menuMax) {
-  switch (t.entre(0, 11)) {
-    case 0:
-    case 1:
-    case 2:
-      return std::to_string(t.entre(0, menuMax));
-    case 3:
-      return d.refs.empty() ? "1" : std::to_string(t.parmi(d.refs));
-    case 4:
-      return d.nums.empty() ? "1" : std::to_string(t.parmi(d.nums));
-    case 5:
-      return std::to_string(t.entre(-2, 5));
-    case 6:
-      return t.reel();
-    case 7:
-      return t.parmi<std::string>({"abc", "-", "+", ".", "1e39", "nan", "inf", "99999999999",
-                                   "-2147483649", "1,5", "12abc", "0x1p3", "é", "", "1.5"});
-    case 8:
-      return t.motAuHasard(t.entre(1, 25));
-    case 9:
-      return d.motDePasse.empty() ? "x" : d.motDePasse;
-    case 10:
-      return std::string(static_cast<std::size_t>(t.entre(1000, 200000)),
-                         t.chance(0.5) ? '5' : 'z');
-    default:
-      return std::to_string(t.entre(0, 1)) + " " + std::to_string(t.entre(0, 200));
-  }
-}
-
-std::string genererSaisie(Tirage& t, const Donnees& d, bool responsable) {
-  std::string saisie = responsable ? "1\n" : "2\n";
-  if (responsable)
-    saisie += (t.chance(0.85) && !d.motDePasse.empty() ? d.motDePasse : "faux") + "\n";
-  const int jetons = t.entre(0, 120);
-  for (int i = 0; i < jetons; ++i) {
-    saisie += jeton(t, d, responsable ? 13 : 10);
-    saisie += t.chance(0.3) ? " " : "\n";
-  }
-  // La plupart des sessions quittent d'elles-mêmes, les autres s'arrêtent net.
-  if (t.chance(0.6)) saisie += responsable ? "12\n" : "9\n0\n1\n0\n";
-  if (t.chance(0.3))
-    saisie.resize(static_cast<std::size_t>(t.entre(0, static_cast<int>(saisie.size()))));
-  return saisie;
 }
 
 // --- Vérifications ---------------------------------------------------------
@@ -439,12 +238,6 @@ std::string verifierSession(const Donnees& d, const Droits& droits, const std::s
   return "";
 }
 
-std::optional<std::uint64_t> variable(const char* nom) {
-  const char* valeur = std::getenv(nom);
-  if (valeur == nullptr || *valeur == '\0') return std::nullopt;
-  return std::strtoull(valeur, nullptr, 10);
-}
-
 // Graines jouées à chaque exécution, par interface : quelques secondes sous
 // les sanitizers.
 constexpr int kGraines = 60;
@@ -464,7 +257,7 @@ void sessionsAuHasard(bool responsable) {
   const auto rejouee = variable("MAGASIN_GRAINE");
   const auto budget = std::chrono::seconds(variable("MAGASIN_HASARD_SECONDES").value_or(60));
   const auto debut = std::chrono::steady_clock::now();
-  const std::uint64_t premiere = rejouee.value_or(responsable ? 1000000 : 0);
+  const std::uint64_t premiere = rejouee.value_or(essai::hasard::premiereGraine(responsable));
   const int graines = rejouee ? 1 : kGraines;
   int passees = 0;
   int finies = 0;
@@ -475,16 +268,11 @@ void sessionsAuHasard(bool responsable) {
              << " s (MAGASIN_HASARD_SECONDES)";
     }
     const std::uint64_t graine = premiere + static_cast<std::uint64_t>(i);
-    Tirage t(graine);
-    const Donnees d = genererDonnees(t);
-    const std::string saisie = genererSaisie(t, d, responsable);
-    const Droits droits = genererDroits(graine, d);
-    const Resultat r = essai::lancer(
-        {.entree = saisie,
-         .avant = d.fichiers,
-         .preparer = [&](const std::string& donnee) { appliquerDroits(droits, donnee); },
-         .utilisateurOrdinaire = droits.commePersonne,
-         .secondes = 20});
+    const essai::hasard::Session session = essai::hasard::genererSession(graine, responsable);
+    const Donnees& d = session.donnees;
+    const std::string& saisie = session.saisie;
+    const Droits& droits = session.droits;
+    const Resultat r = essai::lancer(essai::hasard::lancementDe(session));
     if (droits.commePersonne || !droits.fichiers.empty()) ++avecDroits;
     const std::string ecart = verifierSession(d, droits, saisie, r, responsable);
     ASSERT_EQ(ecart, "") << "graine " << graine << " (MAGASIN_GRAINE=" << graine

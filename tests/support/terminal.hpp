@@ -64,6 +64,9 @@ class Terminal {
   // Rend l'écho, comme un shell qui reprend le terminal d'une tâche arrêtée.
   bool rendreEcho() const;
 
+  // Le processus du programme : ce que /proc en dit (l'appel où il attend).
+  pid_t processus() const { return leProgramme(lancement_, pid_); }
+
   // Un signal envoyé, ou une touche qui en fait un (Ctrl-C, Ctrl-\\, Ctrl-Z)
   // tapée : chaque attente qui suit a au plus kPermisApresUnSignal.
   void signaler(int numero);
