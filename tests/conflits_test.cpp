@@ -151,6 +151,14 @@ TEST(ChangeDAilleurs, LeResponsableNEcrasePasCeQuUnAutreProgrammeAEcrit) {
       {"un client ajouté par echo >>", kAjoutDuClient4, kDonnees,
        [](const std::string& d) { ajouterA(d + "/client.txt", "9 1.00 0\n"); }, "client.txt",
        avecRegistre(avecLe4 + "9 1.00 0\n"), avecLe4, kSeulsLesArticles},
+      // Le tube n'est pas un fichier : la copie prend les droits du registre chargé.
+      {"un tube nommé à la place du registre", kAjoutDuClient4, kDonnees,
+       [](const std::string& d) {
+         EXPECT_EQ(::unlink((d + "/client.txt").c_str()), 0);
+         EXPECT_EQ(::mkfifo((d + "/client.txt").c_str(), 0666), 0);
+         EXPECT_EQ(::chmod((d + "/client.txt").c_str(), 0666), 0);
+       },
+       "client.txt", sans({"client.txt"}), avecLe4, kSeulsLesArticles},
       {"le registre effacé", kAjoutDuClient4, kDonnees,
        [](const std::string& d) { ::unlink((d + "/client.txt").c_str()); }, "client.txt",
        sans({"client.txt"}), avecLe4, kSeulsLesArticles},
@@ -821,6 +829,122 @@ TEST(ChangeDAilleurs, UnRegistreEnormeALaCaisseNEstPasRelu) {
   ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
   EXPECT_EQ(resultat.apres.at(copie), "1 13.20 0\n2 0.00 1\n");
   EXPECT_EQ(resultat.apres.at("client.txt").size(), kDonnees.at("client.txt").size() + kEnorme);
+}
+
+// Le registre qui disparaît juste avant l'échange (renameat2 y répond ENOENT)
+// est un changement venu d'ailleurs : la session va à une copie et ne récrit
+// plus le fichier, même en quittant.
+TEST(ChangeDAilleurs, UnRegistreDisparuALEchangeEstUnChangement) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  Resultat resultat;
+  {
+    // Le premier renameat2 nomme le temporaire entier, le deuxième échange.
+    const PanneInjectee panne("renameat2", "error=ENOENT:when=2");
+    essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
+    ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+    session.ajouterEntree("12\n");
+    session.fermerEntree();
+    resultat = session.recolter();
+  }
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  const std::string copie = copieEnConflit(resultat.apres, "client.txt");
+  ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
+  EXPECT_EQ(resultat.apres.at(copie), avecLe4);
+  EXPECT_EQ(resultat.apres.at("client.txt"), kDonnees.at("client.txt"));
+  const std::string conflit =
+      changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie);
+  EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(conflit + conflit));
+}
+
+// L'ancien registre, sous le nom du temporaire après l'échange, effacé d'ailleurs
+// avant d'être relu : il n'a plus rien à rendre, les octets de la session sont
+// en place, et la sauvegarde se dit faite, sans copie ni reste.
+TEST(ChangeDAilleurs, LAncienEffaceApresLEchangeLaisseLaSessionEnPlace) {
+  const std::string avecLe4 = "1 12.40 0\n2 0.00 1\n4 0.00 0\n";
+  const essai::DossierTemporaire dossier;
+  essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+  const std::string donnee = dossier.chemin() + "/donnee";
+  const std::string journal = dossier.chemin() + "/journal";
+  Resultat resultat;
+  {
+    const PanneInjectee panne({{"renameat2", "delay_exit=1000000:when=2"}}, journal);
+    essai::Execution session({.entree = kAjoutDuClient4, .secondes = 60}, dossier.chemin());
+    ASSERT_TRUE(session.attendre({""}));
+    ASSERT_TRUE(attendreDansLeJournal(journal, "RENAME_EXCHANGE", 1));
+    // Échangé, pas encore revenu : l'ancien est sous le nom du temporaire.
+    ::usleep(200000);
+    int effaces = 0;
+    for (const auto& [nom, contenu] : essai::lireDossier(donnee).fichiers) {
+      if (nom.starts_with(".client.txt.sauvegarde-magasin-")) {
+        EXPECT_EQ(contenu, kDonnees.at("client.txt"));
+        effaces += ::unlink((donnee + "/" + nom).c_str()) == 0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(effaces, 1);
+    ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+    session.ajouterEntree("12\n");
+    session.fermerEntree();
+    resultat = session.recolter();
+  }
+  EXPECT_EQ(resultat.erreur, "");
+  EXPECT_TRUE(resultat.sortie.ends_with(kFinResponsable)) << essai::visible(resultat.sortie);
+  essai::verifierFichiers(avecRegistre(avecLe4), resultat.apres);
+}
+
+// Une visite dont le registre change deux fois d'ailleurs : chaque fois sa
+// ligne est encore celle qu'elle a écrite en dernier, et la fusion se fait
+// (la cagnotte « chargée » avance avec chaque écriture) ; une fusion que le
+// disque n'a pas confirmée est refaite à l'attente suivante.
+TEST(ChangeDAilleurs, LaVisiteFusionneDeuxFoisEtRefaitUneFusionNonConfirmee) {
+  const std::string menu = essai::kMenuClient + essai::kVousChoisissez;
+  for (const bool confirmee : {true, false}) {
+    SCOPED_TRACE(confirmee ? "fusions confirmées" : "première fusion non confirmée");
+    const essai::DossierTemporaire dossier;
+    essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
+    const std::string donnee = dossier.chemin() + "/donnee";
+    const std::string journal = dossier.chemin() + "/journal";
+    Resultat resultat;
+    {
+      // Au premier menu, rien n'est écrit : la première fusion est le premier
+      // remplacement (fsync 1 à 3, le dossier en dernier).
+      const essai::SousStrace strace("-y -o " + journal + " -e trace=fsync,write" +
+                                     (confirmee ? "" : " -e inject=fsync:error=EIO:when=3"));
+      essai::Execution session({.entree = "2\n1\n0\n100\n100\n"}, dossier.chemin());
+      ASSERT_TRUE(session.attendre({.texte = menu, .contient = true}));
+      ajouterA(donnee + "/client.txt", "9 1.00 0\n");
+      session.ajouterEntree("3\n101\n2\n");
+      ASSERT_TRUE(session.attendre({.texte = kEcranAjout + menu, .contient = true}));
+      // Une attente où rien ne change : seule une fusion à refaire y écrit.
+      session.ajouterEntree("2\n");
+      ASSERT_TRUE(session.attendre({.texte = "12.50\n\n" + menu, .contient = true}));
+      ajouterA(donnee + "/client.txt", "8 2.00 0\n");
+      session.ajouterEntree("3\n102\n1\n9\n0\n");
+      session.fermerEntree();
+      resultat = session.recolter();
+    }
+    EXPECT_EQ(resultat.statut, 0);
+    EXPECT_EQ(copieEnConflit(resultat.apres, "client.txt"), "") << essai::visible(resultat.erreur);
+    EXPECT_EQ(resultat.apres.at("client.txt"), "1 14.45 0\n2 0.00 1\n9 1.00 0\n8 2.00 0\n");
+    // Les deux fusions (la seconde à la fin : la saisie y est tapée d'avance) ;
+    // la première, non confirmée, refaite une fois de plus à l'attente suivante.
+    std::istringstream trace(essai::lireFichier(journal).value_or(""));
+    int ecritures = 0;
+    for (std::string ligne; std::getline(trace, ligne);) {
+      ecritures += ligne.find(" write(") != std::string::npos &&
+                   ligne.find("/.client.txt.sauvegarde-magasin-") != std::string::npos;
+    }
+    EXPECT_EQ(ecritures, confirmee ? 2 : 3);
+    if (confirmee) {
+      EXPECT_EQ(resultat.erreur, "");
+      continue;
+    }
+    EXPECT_TRUE(resultat.erreur.starts_with(
+        "\033[31mERREUR : donnee/client.txt est remplacé, mais le disque n'a pas confirmé "
+        "l'écriture (Input/output error) : nouvel essai à la prochaine saisie.\033[0m\n"))
+        << essai::visible(resultat.erreur);
+  }
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
     std::string erreur;
     std::string sauvegardes;
     Fichiers apres;
+    const char* injectee = "EIO";
   } table[] = {
       {1, "\n Problème ouverture ficher\n" + essai::kCatalogueNonEnregistre,
        "Sauvegarde des clients effectuée.\n", sansLeCatalogue},
@@ -121,12 +122,16 @@ TEST(Disque, UnFsyncRateDitQueLaSauvegardeNEstPasFaite) {
        "Sauvegarde des articles effectuée.\n", toutEnregistre},
       {6, nonConfirme("donnee/client.txt", "du registre des clients"),
        "Sauvegarde des articles effectuée.\n", toutEnregistre},
+      // Chaque panne dit sa propre raison.
+      {4, "fopen: No space left on device\n" + essai::kRegistreNonEnregistre,
+       "Sauvegarde des articles effectuée.\n", sansLeRegistre, "ENOSPC"},
   };
   for (const auto& cas : table) {
     SCOPED_TRACE("fsync n° " + std::to_string(cas.rang));
     Resultat resultat;
     {
-      const PanneInjectee panne("fsync", "error=EIO:when=" + std::to_string(cas.rang));
+      const PanneInjectee panne(
+          "fsync", std::string("error=") + cas.injectee + ":when=" + std::to_string(cas.rang));
       resultat =
           essai::lancer({.entree = "1\nmagasin\n5\n7\n1\n1\n1\n8\n4\n12\n", .avant = kDonnees});
     }

@@ -215,8 +215,11 @@ Reecrit Reecriture::echangerSiInchange(Lecture lecture, const Empreinte& connue,
   if (sansOptionsDeRenommage(echange)) return renommerSiInchange(lecture, connue);
   if (echange != 0) return rate(echange);
   // L'ancien fichier est maintenant sous le nom du temporaire : ce qu'un autre
-  // programme y a écrit jusqu'à l'échange s'y trouve.
-  if (!changeDepuis(temporaire_.nom(), lecture, connue)) {
+  // programme y a écrit jusqu'à l'échange s'y trouve. Effacé entre-temps, il
+  // n'a plus rien à rendre : les octets de la session sont en place.
+  struct stat ancien {};
+  const bool disparu = ::lstat(temporaire_.nom(), &ancien) != 0 && errno == ENOENT;
+  if (disparu || !changeDepuis(temporaire_.nom(), lecture, connue)) {
     temporaire_.effacer();
     return confirmer(Reecrit::Fin::remplace);
   }
