@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/interface/interface_client.hpp"
 #include "support/ecrans.hpp"
@@ -328,6 +329,48 @@ TEST(Vidage, UnTamponPleinPartSansAttendre) {
   EXPECT_EQ(ecrit.sortie().size(), 200200u);
 }
 
+// Chaque envoi dit combien de ses premiers octets précèdent la dernière
+// réponse lue (l'écran d'avant, qu'un signal de fin laisse tomber) : tout ce
+// qui était écrit quand la dernière lecture a commencé, rien de ce qui suit,
+// et rien une fois parti. L'erreur standard n'en a jamais.
+TEST(Vidage, ChaqueEnvoiDitCeQuiPrecedeLaDerniereReponseLue) {
+  using Envoi = essai::SortieMemoire::Envoi;
+  constexpr console::Flux kSortie = console::Flux::sortie;
+  constexpr console::Flux kErreur = console::Flux::erreur;
+  Saisie saisie("1 2\n3\n4\n");
+  essai::SortieMemoire ecrit;
+  int valeur = 0;
+  console::ecrire("menu ");
+  ASSERT_TRUE(console::lireEntier(valeur));
+  console::ecrire("liste ");
+  ASSERT_TRUE(console::lireEntier(valeur));
+  console::ecrire("menu ");
+  console::vider();
+  console::ecrire("suite ");
+  console::ecrireErreur("plainte ");
+  ASSERT_TRUE(console::lireEntier(valeur));
+  console::ecrire("menu ");
+  // Un tampon plein part en chemin : la marque ne vaut que pour lui.
+  ASSERT_TRUE(console::lireEntier(valeur));
+  const std::string plein((1 << 16) - 5, 'x');
+  console::ecrire("%s", plein.c_str());
+  console::ecrire("fin");
+  console::vider();
+  const std::vector<Envoi> attendus = {
+      {kSortie, "menu liste menu ", 11}, {kSortie, "suite ", 0}, {kErreur, "plainte ", 0},
+      {kSortie, "menu " + plein, 5},     {kSortie, "fin", 0},
+  };
+  ASSERT_EQ(ecrit.envois().size(), attendus.size());
+  for (std::size_t i = 0; i < attendus.size(); ++i) {
+    const Envoi& envoi = ecrit.envois()[i];
+    EXPECT_EQ(envoi.flux, attendus[i].flux) << "envoi " << i;
+    EXPECT_TRUE(envoi.octets == attendus[i].octets)
+        << "envoi " << i << " : " << envoi.octets.size() << " octets, « "
+        << essai::visible(envoi.octets.substr(0, 40)) << " »";
+    EXPECT_EQ(envoi.anciens, attendus[i].anciens) << "envoi " << i;
+  }
+}
+
 // Une source qui rend un octet à la fois : nombres et mots passent d'un
 // remplissage du tampon au suivant sans rien perdre ni doubler.
 TEST(EntreeRemplacee, UnNombreCoupeEntreDeuxLecturesResteEntier) {
@@ -429,7 +472,7 @@ TEST(Vidage, UneLectureQuiNAttendPasNeVidePas) {
 class Utilisateur final : public console::Sortie {
  public:
   explicit Utilisateur(int tube) : tube_(tube) {}
-  void envoyer(console::Flux /*flux*/, std::string_view octets) override {
+  void envoyer(console::Flux /*flux*/, std::string_view octets, std::size_t /*anciens*/) override {
     vu_ += octets;
     if (::write(tube_, "7\n", 2) != 2) ADD_FAILURE() << "réponse non écrite";
   }
