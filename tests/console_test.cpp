@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/interface/interface_client.hpp"
@@ -186,6 +189,64 @@ TEST(LectureMot, GardeSaPlaceEtConsommeToutLeMot) {
   EXPECT_EQ(std::string(mot.data()), std::string(21, 'a'));
   EXPECT_EQ(motSuivant(), "suite");
   EXPECT_EQ(motSuivant(), "<fin>");
+}
+
+// Une saisie qui arrive par morceaux ; un morceau absent est une reprise
+// après Ctrl-Z et fg : la lecture qui l'atteint ne rend aucun octet.
+class SaisieAvecReprises final : public console::Source {
+ public:
+  explicit SaisieAvecReprises(std::vector<std::optional<std::string>> morceaux)
+      : morceaux_(std::move(morceaux)) {}
+  SaisieAvecReprises(const SaisieAvecReprises&) = delete;
+  SaisieAvecReprises& operator=(const SaisieAvecReprises&) = delete;
+
+  Lu lire(std::span<char> tampon) override {
+    if (suivant_ == morceaux_.size()) return {};
+    const std::optional<std::string>& morceau = morceaux_[suivant_++];
+    if (!morceau) return {.reprise = true};
+    std::memcpy(tampon.data(), morceau->data(), morceau->size());
+    return {.octets = morceau->size()};
+  }
+
+ private:
+  std::vector<std::optional<std::string>> morceaux_;
+  std::size_t suivant_ = 0;
+  console::EntreeRemplacee remplacee_{*this};
+};
+
+// Une reprise rend la saisie masquée à son début : l'invite revient une fois
+// par reprise, et ce qui était déjà lu du mot est jeté, comme le terminal l'a
+// jeté. Une reprise qui vient après la fin du mot ne le touche pas ; la
+// lecture suivante, d'un nombre, ne la voit pas.
+TEST(SaisieMasquee, UneRepriseRemontreLInviteEtLeMotSeRetapeEnEntier) {
+  const std::optional<std::string> reprise;
+  const struct {
+    const char* quoi;
+    std::vector<std::optional<std::string>> morceaux;
+    std::string mot;
+    int invites;
+  } cas[] = {
+      {"avant tout octet", {reprise, "magasin\n7\n"}, "magasin", 2},
+      {"après des blancs", {" \n", reprise, " magasin\n7\n"}, "magasin", 2},
+      {"au milieu du mot", {"mag", reprise, "magasin\n7\n"}, "magasin", 2},
+      {"deux fois en chemin", {"m", reprise, "ma", reprise, "magasin\n7\n"}, "magasin", 3},
+      {"le mot fini", {"magasin\n", reprise, "7\n"}, "magasin", 1},
+  };
+  for (const auto& [quoi, morceaux, mot, invites] : cas) {
+    SaisieAvecReprises saisie(morceaux);
+    essai::SortieMemoire ecrit;
+    std::array<char, 22> lu{};
+    std::size_t gardes = 0;
+    {
+      const console::SaisieMasquee masquee("Mot de passe : ");
+      gardes = masquee.lireMot(lu);
+    }
+    EXPECT_EQ(std::string(lu.data(), gardes), mot) << quoi;
+    EXPECT_EQ(ecrit.sortie(), essai::repete("Mot de passe : ", invites)) << quoi;
+    int suivant = 0;
+    EXPECT_TRUE(console::lireEntier(suivant)) << quoi;
+    EXPECT_EQ(suivant, 7) << quoi;
+  }
 }
 
 TEST(ViderLigne, JetteJusquAuRetourALaLigneCompris) {
