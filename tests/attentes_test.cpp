@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -701,6 +703,40 @@ TEST(PointDeSauvegarde, UnConflitGardeUneSeuleCopieTenueAJour) {
   Fichiers attendus = exemple();
   attendus["client.txt"] = dAilleurs;
   attendus[copie] = avec456;
+  essai::verifierFichiers(attendus, fin.apres);
+}
+
+// Le point de sauvegarde n'a lieu qu'avant une lecture qui attendrait : la
+// suite, déjà là quand le programme reprend, se lit sans lui jusqu'à la fin de
+// l'entrée. Le registre, changé d'ailleurs pendant que le programme était
+// arrêté (SIGSTOP), ne se voit donc qu'une fois, à la fin de la session.
+TEST(PointDeSauvegarde, UneSuiteDejaLaSeLitSansPointDeSauvegarde) {
+  const Magasin magasin;
+  essai::Execution execution({.entree = "1\nmagasin\n"}, magasin.dossier.chemin());
+  ASSERT_TRUE(execution.attendre({kMenu}));
+  execution.signaler(SIGSTOP);
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (execution.etat() != 'T' && std::chrono::steady_clock::now() < limite) ::usleep(1000);
+  ASSERT_EQ(execution.etat(), 'T') << "le programme ne s'arrête pas";
+  const std::string dAilleurs = exemple().at("client.txt") + "9 1.00 0\n";
+  essai::ecrireFichier(magasin.donnee() + "/client.txt", dAilleurs);
+  // Toute la suite dans le tube, puis sa fin, avant la reprise.
+  execution.ajouterEntree("8\n4\n");
+  ASSERT_TRUE(execution.attendre({.texte = "", .contient = true}));
+  execution.fermerEntree();
+  execution.signaler(SIGCONT);
+  const essai::Resultat fin = execution.recolter();
+  EXPECT_EQ(fin.statut, 0);
+  const Fichiers copies = copiesDuRegistre(magasin.donnee());
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copie = copies.begin()->first;
+  EXPECT_EQ(essai::visible(fin.erreur), essai::visible(changeAilleurs(copie)));
+  EXPECT_TRUE(
+      fin.sortie.ends_with(kMenu + "Sauvegarde des articles effectuée.\n" + essai::kAuRevoir))
+      << essai::visible(fin.sortie);
+  Fichiers attendus = exemple();
+  attendus["client.txt"] = dAilleurs;
+  attendus[copie] = exemple().at("client.txt") + "4 0.00 0\n";
   essai::verifierFichiers(attendus, fin.apres);
 }
 

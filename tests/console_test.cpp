@@ -11,9 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/interface/interface_client.hpp"
 #include "support/ecrans.hpp"
@@ -187,6 +191,64 @@ TEST(LectureMot, GardeSaPlaceEtConsommeToutLeMot) {
   EXPECT_EQ(motSuivant(), "<fin>");
 }
 
+// Une saisie qui arrive par morceaux ; un morceau absent est une reprise
+// après Ctrl-Z et fg : la lecture qui l'atteint ne rend aucun octet.
+class SaisieAvecReprises final : public console::Source {
+ public:
+  explicit SaisieAvecReprises(std::vector<std::optional<std::string>> morceaux)
+      : morceaux_(std::move(morceaux)) {}
+  SaisieAvecReprises(const SaisieAvecReprises&) = delete;
+  SaisieAvecReprises& operator=(const SaisieAvecReprises&) = delete;
+
+  Lu lire(std::span<char> tampon) override {
+    if (suivant_ == morceaux_.size()) return {};
+    const std::optional<std::string>& morceau = morceaux_[suivant_++];
+    if (!morceau) return {.reprise = true};
+    std::memcpy(tampon.data(), morceau->data(), morceau->size());
+    return {.octets = morceau->size()};
+  }
+
+ private:
+  std::vector<std::optional<std::string>> morceaux_;
+  std::size_t suivant_ = 0;
+  console::EntreeRemplacee remplacee_{*this};
+};
+
+// Une reprise rend la saisie masquée à son début : l'invite revient une fois
+// par reprise, et ce qui était déjà lu du mot est jeté, comme le terminal l'a
+// jeté. Une reprise qui vient après la fin du mot ne le touche pas ; la
+// lecture suivante, d'un nombre, ne la voit pas.
+TEST(SaisieMasquee, UneRepriseRemontreLInviteEtLeMotSeRetapeEnEntier) {
+  const std::optional<std::string> reprise;
+  const struct {
+    const char* quoi;
+    std::vector<std::optional<std::string>> morceaux;
+    std::string mot;
+    int invites;
+  } cas[] = {
+      {"avant tout octet", {reprise, "magasin\n7\n"}, "magasin", 2},
+      {"après des blancs", {" \n", reprise, " magasin\n7\n"}, "magasin", 2},
+      {"au milieu du mot", {"mag", reprise, "magasin\n7\n"}, "magasin", 2},
+      {"deux fois en chemin", {"m", reprise, "ma", reprise, "magasin\n7\n"}, "magasin", 3},
+      {"le mot fini", {"magasin\n", reprise, "7\n"}, "magasin", 1},
+  };
+  for (const auto& [quoi, morceaux, mot, invites] : cas) {
+    SaisieAvecReprises saisie(morceaux);
+    essai::SortieMemoire ecrit;
+    std::array<char, 22> lu{};
+    std::size_t gardes = 0;
+    {
+      const console::SaisieMasquee masquee("Mot de passe : ");
+      gardes = masquee.lireMot(lu);
+    }
+    EXPECT_EQ(std::string(lu.data(), gardes), mot) << quoi;
+    EXPECT_EQ(ecrit.sortie(), essai::repete("Mot de passe : ", invites)) << quoi;
+    int suivant = 0;
+    EXPECT_TRUE(console::lireEntier(suivant)) << quoi;
+    EXPECT_EQ(suivant, 7) << quoi;
+  }
+}
+
 TEST(ViderLigne, JetteJusquAuRetourALaLigneCompris) {
   Saisie saisie("reste de ligne\nsuivante\n");
   console::viderLigne();
@@ -328,6 +390,48 @@ TEST(Vidage, UnTamponPleinPartSansAttendre) {
   EXPECT_EQ(ecrit.sortie().size(), 200200u);
 }
 
+// Chaque envoi dit combien de ses premiers octets précèdent la dernière
+// réponse lue (l'écran d'avant, qu'un signal de fin laisse tomber) : tout ce
+// qui était écrit quand la dernière lecture a commencé, rien de ce qui suit,
+// et rien une fois parti. L'erreur standard n'en a jamais.
+TEST(Vidage, ChaqueEnvoiDitCeQuiPrecedeLaDerniereReponseLue) {
+  using Envoi = essai::SortieMemoire::Envoi;
+  constexpr console::Flux kSortie = console::Flux::sortie;
+  constexpr console::Flux kErreur = console::Flux::erreur;
+  Saisie saisie("1 2\n3\n4\n");
+  essai::SortieMemoire ecrit;
+  int valeur = 0;
+  console::ecrire("menu ");
+  ASSERT_TRUE(console::lireEntier(valeur));
+  console::ecrire("liste ");
+  ASSERT_TRUE(console::lireEntier(valeur));
+  console::ecrire("menu ");
+  console::vider();
+  console::ecrire("suite ");
+  console::ecrireErreur("plainte ");
+  ASSERT_TRUE(console::lireEntier(valeur));
+  console::ecrire("menu ");
+  // Un tampon plein part en chemin : la marque ne vaut que pour lui.
+  ASSERT_TRUE(console::lireEntier(valeur));
+  const std::string plein((1 << 16) - 5, 'x');
+  console::ecrire("%s", plein.c_str());
+  console::ecrire("fin");
+  console::vider();
+  const std::vector<Envoi> attendus = {
+      {kSortie, "menu liste menu ", 11}, {kSortie, "suite ", 0}, {kErreur, "plainte ", 0},
+      {kSortie, "menu " + plein, 5},     {kSortie, "fin", 0},
+  };
+  ASSERT_EQ(ecrit.envois().size(), attendus.size());
+  for (std::size_t i = 0; i < attendus.size(); ++i) {
+    const Envoi& envoi = ecrit.envois()[i];
+    EXPECT_EQ(envoi.flux, attendus[i].flux) << "envoi " << i;
+    EXPECT_TRUE(envoi.octets == attendus[i].octets)
+        << "envoi " << i << " : " << envoi.octets.size() << " octets, « "
+        << essai::visible(envoi.octets.substr(0, 40)) << " »";
+    EXPECT_EQ(envoi.anciens, attendus[i].anciens) << "envoi " << i;
+  }
+}
+
 // Une source qui rend un octet à la fois : nombres et mots passent d'un
 // remplissage du tampon au suivant sans rien perdre ni doubler.
 TEST(EntreeRemplacee, UnNombreCoupeEntreDeuxLecturesResteEntier) {
@@ -429,7 +533,7 @@ TEST(Vidage, UneLectureQuiNAttendPasNeVidePas) {
 class Utilisateur final : public console::Sortie {
  public:
   explicit Utilisateur(int tube) : tube_(tube) {}
-  void envoyer(console::Flux /*flux*/, std::string_view octets) override {
+  void envoyer(console::Flux /*flux*/, std::string_view octets, std::size_t /*anciens*/) override {
     vu_ += octets;
     if (::write(tube_, "7\n", 2) != 2) ADD_FAILURE() << "réponse non écrite";
   }

@@ -195,11 +195,14 @@ TEST(Terminal, UnRegistreChangeDAilleursEnCoursDeSessionNEstPasEcrase) {
 }
 
 // Ctrl-Z à une saisie masquée, sous un vrai shell : le temps de l'arrêt, le
-// terminal est rendu tel qu'il était ; après fg, l'invite revient et ce qui est
-// tapé ne s'affiche toujours pas. Le terminal a jeté ce qui était tapé avant
-// Ctrl-Z : le mot retapé en entier est le bon. À la connexion comme à la
-// seconde saisie du nouveau mot de passe, sous bash, qui rend l'écho lui-même
-// à l'arrêt, et sous dash, qui ne le fait pas.
+// terminal est rendu tel qu'il était ; après fg, l'invite revient, une fois, et
+// ce qui est tapé ne s'affiche toujours pas. Le terminal a jeté ce qui était
+// tapé avant Ctrl-Z : le mot retapé en entier est le bon, même quand son début
+// avait déjà été lu (Ctrl-D l'envoie sans attendre la fin de la ligne). Une
+// reprise venue d'ailleurs ensuite (kill -CONT) ne jette rien : l'invite ne
+// revient pas. À la connexion comme à la seconde saisie du nouveau mot de
+// passe, sous bash, qui rend l'écho lui-même à l'arrêt, et sous dash, qui ne
+// le fait pas.
 TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
   struct Etape {
     std::string attendre;
@@ -220,21 +223,30 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
     std::vector<Etape> avant;  // jusqu'à l'invite masquée, non comprise
     std::string invite;        // l'invite masquée, remontrée après fg
     std::string commence;      // tapé sans écho avant Ctrl-Z, que le terminal jette
+    bool commenceLu;           // et envoyé par Ctrl-D : le programme l'a lu avant Ctrl-Z
+    bool repriseDAilleurs;     // après fg, un SIGCONT d'ailleurs
     std::string mot;           // tapé en entier après fg, sans écho
     std::vector<Etape> apres;
     std::string mdp;
   } cas[] = {
-      {"connexion", kJusquALaConnexion, kInviteConnexion, "", "magasin", kApresLaConnexion,
-       "pdjdvlq 3"},
-      {"connexion, mot commencé", kJusquALaConnexion, kInviteConnexion, "mag", "magasin",
+      {"connexion", kJusquALaConnexion, kInviteConnexion, "", false, false, "magasin",
        kApresLaConnexion, "pdjdvlq 3"},
-      {"seconde saisie du nouveau mot de passe", kJusquALaSecondeSaisie, kInviteSeconde, "",
+      {"connexion, mot commencé", kJusquALaConnexion, kInviteConnexion, "mag", false, false,
+       "magasin", kApresLaConnexion, "pdjdvlq 3"},
+      {"connexion, mot commencé et déjà lu", kJusquALaConnexion, kInviteConnexion, "mag", true,
+       false, "magasin", kApresLaConnexion, "pdjdvlq 3"},
+      {"connexion, reprise d'ailleurs après fg", kJusquALaConnexion, kInviteConnexion, "", false,
+       true, "magasin", kApresLaConnexion, "pdjdvlq 3"},
+      {"seconde saisie du nouveau mot de passe", kJusquALaSecondeSaisie, kInviteSeconde, "", false,
+       false, "secret", kApresLaSecondeSaisie, "vhfuhw 3"},
+      {"seconde saisie, mot commencé", kJusquALaSecondeSaisie, kInviteSeconde, "sec", false, false,
        "secret", kApresLaSecondeSaisie, "vhfuhw 3"},
-      {"seconde saisie, mot commencé", kJusquALaSecondeSaisie, kInviteSeconde, "sec", "secret",
-       kApresLaSecondeSaisie, "vhfuhw 3"},
+      {"seconde saisie, mot commencé et déjà lu", kJusquALaSecondeSaisie, kInviteSeconde, "sec",
+       true, false, "secret", kApresLaSecondeSaisie, "vhfuhw 3"},
   };
   for (const auto lanceur : {Terminal::Lanceur::bash, Terminal::Lanceur::dash}) {
-    for (const auto& [nom, avant, invite, commence, mot, apres, mdp] : cas) {
+    for (const auto& [nom, avant, invite, commence, commenceLu, repriseDAilleurs, mot, apres, mdp] :
+         cas) {
       const std::string quoi =
           std::string(nom) + (lanceur == Terminal::Lanceur::bash ? ", bash" : ", dash");
       Terminal terminal(kDonnees, Terminal::Branchement::terminal, lanceur);
@@ -247,7 +259,12 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
       ASSERT_TRUE(terminal.attendre(invite)) << quoi;
       EXPECT_FALSE(terminal.echo()) << quoi;
       const std::size_t debut = terminal.position();
-      ASSERT_TRUE(terminal.taper(commence + "\x1a")) << quoi;
+      if (commenceLu) {
+        ASSERT_TRUE(terminal.taperPuisFaireLire(commence + "\x04", commence.size())) << quoi;
+        ASSERT_TRUE(terminal.taper("\x1a")) << quoi;
+      } else {
+        ASSERT_TRUE(terminal.taper(commence + "\x1a")) << quoi;
+      }
       ASSERT_TRUE(terminal.attendre("Stopped", false)) << quoi;
       ASSERT_TRUE(terminal.attendre("$ ")) << quoi;
       EXPECT_TRUE(terminal.echo()) << quoi;
@@ -255,6 +272,12 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
       ASSERT_TRUE(terminal.attendre(essai::programme() + "\n", false)) << quoi;
       ASSERT_TRUE(terminal.attendre(invite)) << quoi;
       ASSERT_TRUE(attendreEcho(terminal, false)) << quoi;
+      if (repriseDAilleurs) {
+        // L'écho de nouveau coupé dit que le programme a vu la reprise.
+        ASSERT_TRUE(terminal.rendreEcho()) << quoi;
+        terminal.signaler(SIGCONT);
+        ASSERT_TRUE(attendreEcho(terminal, false)) << quoi;
+      }
       ASSERT_TRUE(terminal.taper(mot + "\n")) << quoi;
       for (const Etape& etape : apres) {
         ASSERT_TRUE(terminal.attendre(etape.attendre)) << quoi;
@@ -267,6 +290,11 @@ TEST(Terminal, CtrlZAUneSaisieMasqueeRendLeTerminalPuisLeMasqueDeNouveau) {
         ecran.erase(place, essai::programme().size());
       }
       EXPECT_EQ(ecran.find(mot), std::string::npos) << quoi << " : " << essai::visible(ecran);
+      const std::string affichee = essai::commeAffiche(invite);
+      const std::size_t premiere = ecran.find(affichee);
+      EXPECT_TRUE(premiere != std::string::npos &&
+                  ecran.find(affichee, premiere + 1) == std::string::npos)
+          << quoi << " : l'invite doit revenir une fois : " << essai::visible(ecran);
       if (!commence.empty()) {
         EXPECT_EQ(ecran.find(commence), std::string::npos)
             << quoi << " : " << essai::visible(ecran);

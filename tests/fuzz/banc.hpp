@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,7 +80,7 @@ class SortieGardee final : public console::Sortie {
   SortieGardee(const SortieGardee&) = delete;
   SortieGardee& operator=(const SortieGardee&) = delete;
 
-  void envoyer(console::Flux flux, std::string_view octets) override {
+  void envoyer(console::Flux flux, std::string_view octets, std::size_t /*anciens*/) override {
     (flux == console::Flux::sortie ? sortie_ : erreur_) += octets;
   }
   const std::string& sortie() {

@@ -145,7 +145,8 @@ void verifierMot(std::string_view texte, std::size_t& position) {
   bool fin = false;
   std::size_t gardes = 0;
   try {
-    gardes = console::lireMot(mot);
+    // La source en mémoire ne rend jamais de reprise.
+    gardes = console::lireMot(mot).value();
   } catch (const console::FinDeSaisie&) {
     fin = true;
   }

@@ -26,11 +26,11 @@ class EntreeMemoire final : public console::Source {
   EntreeMemoire(const EntreeMemoire&) = delete;
   EntreeMemoire& operator=(const EntreeMemoire&) = delete;
 
-  std::size_t lire(std::span<char> tampon) override {
+  Lu lire(std::span<char> tampon) override {
     const std::size_t n = std::min({tampon.size(), octets_.size() - lus_, morceau_});
     std::memcpy(tampon.data(), octets_.data() + lus_, n);
     lus_ += n;
-    return n;
+    return {.octets = n};
   }
 
  private:

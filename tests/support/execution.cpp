@@ -444,12 +444,15 @@ bool Execution::avancer(const Attente* attente) {
     // il prend le reste d'un coup : plus rien n'attend qu'il lise.
     const bool lentement = lancement_.lecteurLent.has_value() && enCours();
     const bool aSonHeure = !lentement || maintenant >= prochaineLecture_;
-    pollfd attentes[3] = {{sortieGardee_ >= 0 || !aSonHeure ? -1 : sorties_[0], POLLIN, 0},
+    const std::optional<std::chrono::milliseconds>& relance = lancement_.sortieLueApresLeSignal;
+    const bool lue = sortieGardee_ < 0 || (relance && signale_ && maintenant >= signal_ + *relance);
+    pollfd attentes[3] = {{!lue || !aSonHeure ? -1 : sorties_[0], POLLIN, 0},
                           {sorties_[1], POLLIN, 0},
                           {toutEnvoye ? -1 : entree_, POLLOUT, 0}};
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(limite_ - maintenant).count();
-    // Après le signal, la fin du programme se guette de près.
+    // Après le signal, la fin du programme et la relance de la lecture se
+    // guettent de près.
     const long long tour = tubePlein || !aSonHeure || (signale_ && !finVue_) ? 10 : 1000;
     if (::poll(attentes, 3, static_cast<int>(std::min<long long>(reste + 1, tour))) < 0 &&
         errno != EINTR) {
@@ -467,11 +470,9 @@ bool Execution::pomper() { return avancer(nullptr); }
 
 bool Execution::attendre(const Attente& attente) { return avancer(&attente); }
 
-pid_t leProgramme(const Lancement& lancement, pid_t lance) {
-  if (lancement.strace.empty()) return lance;
-  // strace l'a lancé : son premier enfant, une fois là.
+pid_t premierEnfant(pid_t parent) {
   const std::string enfants =
-      "/proc/" + std::to_string(lance) + "/task/" + std::to_string(lance) + "/children";
+      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
   for (int essai = 0; essai < 2000; ++essai) {
     const std::string texte = lireFichier(enfants).value_or("");
     if (!texte.empty() && std::isdigit(static_cast<unsigned char>(texte[0])) != 0) {
@@ -479,7 +480,12 @@ pid_t leProgramme(const Lancement& lancement, pid_t lance) {
     }
     ::usleep(1000);
   }
-  return lance;
+  return parent;
+}
+
+pid_t leProgramme(const Lancement& lancement, pid_t lance) {
+  // strace l'a lancé : son premier enfant.
+  return lancement.strace.empty() ? lance : premierEnfant(lance);
 }
 
 void Execution::signaler(int numero) {
@@ -511,6 +517,14 @@ long Execution::appelEnCours() const {
   return mots.empty() ? -1 : std::stol(mots[0]);
 }
 
+char Execution::etat() const {
+  // « pid (nom) état … » : le nom peut contenir des blancs, pas la dernière parenthèse.
+  const std::string texte =
+      lireFichier("/proc/" + std::to_string(leProgramme(lancement_, pid_)) + "/stat").value_or("");
+  const std::size_t fin = texte.rfind(')');
+  return fin != std::string::npos && fin + 2 < texte.size() ? texte[fin + 2] : '?';
+}
+
 std::string Execution::argumentDeLAppel(int rang) const {
   const std::vector<std::string> mots = motsDeLAppel(leProgramme(lancement_, pid_));
   const auto place = static_cast<std::size_t>(rang) + 1;
@@ -529,6 +543,19 @@ std::size_t Execution::remplirLaSortie() {
     ecrits += static_cast<std::size_t>(n);
   }
   return ecrits;
+}
+
+std::size_t Execution::viderLaSortie() {
+  std::size_t pris = 0;
+  char morceau[1 << 16];
+  pollfd pret{sorties_[0], POLLIN, 0};
+  while (sorties_[0] >= 0 && ::poll(&pret, 1, 0) > 0 && (pret.revents & POLLIN) != 0) {
+    const ssize_t lus = ::read(sorties_[0], morceau, sizeof morceau);
+    if (lus <= 0) break;
+    resultat_.sortie.append(morceau, static_cast<std::size_t>(lus));
+    pris += static_cast<std::size_t>(lus);
+  }
+  return pris;
 }
 
 void Execution::ajouterEntree(const std::string& texte) { lancement_.entree += texte; }
@@ -630,6 +657,17 @@ std::string visible(const std::string& octets) {
     }
   }
   return texte;
+}
+
+std::string premierEcart(const std::string& obtenue, const std::string& attendue) {
+  const auto [ici, la] =
+      std::mismatch(obtenue.begin(), obtenue.end(), attendue.begin(), attendue.end());
+  if (ici == obtenue.end() && la == attendue.end()) return "";
+  const auto place = static_cast<std::size_t>(ici - obtenue.begin());
+  const std::size_t debut = place - std::min<std::size_t>(place, 200);
+  return "octet " + std::to_string(place) + " (" + std::to_string(obtenue.size()) + " octets, " +
+         std::to_string(attendue.size()) + " attendus) : « " + visible(obtenue.substr(debut, 400)) +
+         " » au lieu de « " + visible(attendue.substr(debut, 400)) + " »";
 }
 
 SousStrace::SousStrace(const std::string& options) {

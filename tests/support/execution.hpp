@@ -103,6 +103,9 @@ struct Lancement {
   // par Ctrl-S, un lecteur figé) : il se remplit, puis le programme ne peut
   // plus écrire. Resultat::sortie rend ce que le tube a gardé.
   bool sortieJamaisLue = false;
+  // Avec sortieJamaisLue : ce délai après le premier signal, le tube se lit de
+  // nouveau, d'un coup, comme un terminal que Ctrl-Q relance.
+  std::optional<std::chrono::milliseconds> sortieLueApresLeSignal;
   // Signaux ignorés dès le lancement, comme sous nohup (SIGHUP) ou en tâche
   // de fond d'un shell sans contrôle des tâches (SIGINT, SIGQUIT). Les autres
   // partent de leur action par défaut, quels que soient ceux de l'essai.
@@ -165,6 +168,9 @@ void reglerSignaux(const Lancement& lancement);
 std::vector<std::string> commande(const Lancement& lancement, const std::string& chemin);
 // Le processus du programme : `lance`, ou, sous strace, son enfant.
 pid_t leProgramme(const Lancement& lancement, pid_t lance);
+// Le premier enfant de `parent` (attendu deux secondes au plus), ou `parent`
+// s'il n'en a pas : le programme qu'un strace ou un shell a lancé.
+pid_t premierEnfant(pid_t parent);
 // Dans l'enfant : exec de cette commande (le statut 127 si elle échoue).
 [[noreturn]] void executer(const Lancement& lancement, const std::string& chemin);
 
@@ -199,6 +205,9 @@ class Execution {
   // Son argument `rang` (0 : le premier), tel que /proc/<pid>/syscall l'écrit
   // (« 0x0 ») ; vide s'il tourne ou ne se lit pas.
   std::string argumentDeLAppel(int rang) const;
+  // Son état, tel que /proc/<pid>/stat l'écrit : 'S' s'il attend, 'T' arrêté
+  // (SIGSTOP), 't' retenu par strace… ; '?' s'il ne se lit pas.
+  char etat() const;
   // Les octets reçus jusqu'ici de la sortie (ou de l'erreur) standard : la
   // place d'où une attente suivante cherche ce qui vient après.
   std::size_t vus(bool surErreur = false) const {
@@ -208,6 +217,9 @@ class Execution {
   // jusqu'à ce qu'il soit plein, par morceaux d'une page. Rend les octets
   // écrits, que Resultat::sortie rendra avec ceux du programme.
   std::size_t remplirLaSortie();
+  // Avec Lancement::sortieJamaisLue : prend, sans attendre, tout ce que le
+  // tube de la sortie tient (Resultat::sortie le rendra) ; rend les octets pris.
+  std::size_t viderLaSortie();
   // Tape encore `texte`, après ce qui est déjà parti (avant fermerEntree) ;
   // il part pendant l'attente suivante.
   void ajouterEntree(const std::string& texte);
@@ -247,6 +259,11 @@ Resultat lancer(const Lancement& lancement);
 // Rend visibles tabulations, séquences de couleur et fins de ligne, pour que
 // l'écart entre deux sorties se lise dans le rapport d'un essai.
 std::string visible(const std::string& octets);
+
+// Vide quand les deux sorties sont les mêmes ; sinon, le premier octet qui
+// diffère et ce qui l'entoure, rendus visibles : des sorties de plusieurs
+// dizaines de Kio ne se montrent pas en entier.
+std::string premierEcart(const std::string& obtenue, const std::string& attendue);
 
 // Un dossier temporaire (dans TMPDIR, sinon /tmp) effacé avec son contenu à
 // la destruction, dossiers qu'un essai a fermés (0300, 0500) compris.

@@ -3,6 +3,7 @@
 // Une sortie qui garde en mémoire ce que la console écrit, installée à la
 // place de celle du système pendant sa vie.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,14 +17,15 @@ class SortieMemoire final : public console::Sortie {
   struct Envoi {
     console::Flux flux;
     std::string octets;
+    std::size_t anciens;  // les premiers octets, d'avant la dernière réponse lue
   };
 
   SortieMemoire() = default;
   SortieMemoire(const SortieMemoire&) = delete;
   SortieMemoire& operator=(const SortieMemoire&) = delete;
 
-  void envoyer(console::Flux flux, std::string_view octets) override {
-    envois_.push_back({flux, std::string(octets)});
+  void envoyer(console::Flux flux, std::string_view octets, std::size_t anciens) override {
+    envois_.push_back({flux, std::string(octets), anciens});
   }
 
   // Tout ce qui est écrit sur chaque flux, ce qui attend encore dans le tampon

@@ -25,7 +25,7 @@ std::string commeAffiche(const std::string& texte) {
 }
 
 Terminal::Terminal(const Lancement& lancement, Branchement branchement, Lanceur lanceur)
-    : lancement_(lancement), permis_(lancement.secondes) {
+    : lancement_(lancement), lanceur_(lanceur), permis_(lancement.secondes) {
   preparerDossier(lancement, dossier_.chemin());
   const std::string sortie = dossier_.chemin() + "/sortie";
   const std::string entree = dossier_.chemin() + "/entree";
@@ -145,7 +145,7 @@ bool Terminal::rendreEcho() const {
 
 void Terminal::signaler(int numero) {
   signale_ = true;
-  if (pid_ > 0) ::kill(leProgramme(lancement_, pid_), numero);
+  if (pid_ > 0) ::kill(processusDuProgramme(), numero);
 }
 
 std::chrono::seconds Terminal::permis() const {
@@ -165,6 +165,38 @@ std::chrono::seconds Terminal::permis() const {
   ::close(esclave);
   if (plein) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "le terminal prend encore des octets";
+}
+
+pid_t Terminal::processusDuProgramme() const {
+  return lanceur_ == Lanceur::programme ? leProgramme(lancement_, pid_) : premierEnfant(pid_);
+}
+
+namespace {
+
+// Les octets que `pid` a lus jusqu'ici, tous descripteurs compris (rchar).
+long octetsLusPar(pid_t pid) {
+  const std::string io = lireFichier("/proc/" + std::to_string(pid) + "/io").value_or("");
+  const std::size_t place = io.find("rchar: ");
+  return place == std::string::npos ? -1 : std::stol(io.substr(place + 7));
+}
+
+}  // namespace
+
+::testing::AssertionResult Terminal::taperPuisFaireLire(const std::string& touches,
+                                                        std::size_t octets) {
+  const pid_t lecteur = processusDuProgramme();
+  const long avant = octetsLusPar(lecteur);
+  if (avant < 0) return ::testing::AssertionFailure() << "/proc/" << lecteur << "/io illisible";
+  if (::testing::AssertionResult tape = taper(touches); !tape) return tape;
+  const auto limite = std::chrono::steady_clock::now() + permis();
+  long lus = avant;
+  while ((lus = octetsLusPar(lecteur)) < avant + static_cast<long>(octets) &&
+         std::chrono::steady_clock::now() < limite) {
+    ::usleep(1000);
+  }
+  if (lus >= avant + static_cast<long>(octets)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "le programme n'a lu que " << lus - avant << " des "
+                                       << octets << " octets de « " << visible(touches) << " »";
 }
 
 int Terminal::attendreLaFinSansLire(std::chrono::seconds delai) {

@@ -67,8 +67,13 @@ class Terminal {
   // Le processus du programme : ce que /proc en dit (l'appel où il attend).
   pid_t processus() const { return leProgramme(lancement_, pid_); }
 
-  // Un signal envoyé, ou une touche qui en fait un (Ctrl-C, Ctrl-\\, Ctrl-Z)
-  // tapée : chaque attente qui suit a au plus kPermisApresUnSignal.
+  // Tape `touches`, puis attend que le programme en ait lu `octets` : une
+  // ligne finie, ou un début que Ctrl-D envoie sans attendre la fin de la ligne.
+  ::testing::AssertionResult taperPuisFaireLire(const std::string& touches, std::size_t octets);
+
+  // Un signal envoyé au programme (sous un shell, à la tâche qu'il a lancée),
+  // ou une touche qui en fait un (Ctrl-C, Ctrl-\\, Ctrl-Z) tapée : chaque
+  // attente qui suit a au plus kPermisApresUnSignal.
   void signaler(int numero);
 
   // Attend, sans rien lire, que le terminal ne prenne plus un octet : personne
@@ -102,12 +107,15 @@ class Terminal {
  private:
   enum class Lecture { kLu, kRien, kFerme };
   Lecture lire(std::chrono::milliseconds delai);
+  // Le programme : le processus lancé, ou la tâche que le shell a lancée.
+  pid_t processusDuProgramme() const;
   // Attend la fin du programme jusqu'à `limite`, puis le tue ; rend son code
   // de sortie, ou -1, et note le signal qui l'a fini.
   int recueillir(std::chrono::steady_clock::time_point limite);
 
   DossierTemporaire dossier_;
   Lancement lancement_;
+  Lanceur lanceur_;
   std::chrono::seconds permis_;
   bool signale_ = false;
   // Le temps permis d'une attente, réduit une fois un signal envoyé.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "app/commun/nombres.hpp"
@@ -27,8 +28,6 @@ struct Entree {
   bool terminee = false;
   bool masquee = false;
   bool lueMasquee = false;
-  // Compte les saisies masquées reprises depuis leur invite (Ctrl-Z puis fg).
-  unsigned reprises = 0;
 };
 
 constinit Entree entree;
@@ -46,55 +45,61 @@ constinit SourceSysteme sourceSysteme;
 constinit Source* sourceCourante = &sourceSysteme;
 constinit AvantDAttendre* avantDAttendre = nullptr;
 
-// L'invite de la saisie masquée en cours, remontrée quand elle reprend.
-const Texte* inviteMasquee = nullptr;
-
-// Après Ctrl-Z et fg, le terminal a jeté la ligne commencée : l'invite revient
-// et la saisie repart de zéro (lireMot jette ce qu'il en avait déjà).
-void reprendreLaSaisieMasquee() {
-  if (inviteMasquee == nullptr) return;
-  ++entree.reprises;
-  ecrire(*inviteMasquee);
-  vider();
-}
-
-// Positif quand une lecture de l'entrée ne bloquera pas ; 0 au bout du délai ;
-// négatif quand un signal de fin est arrivé ou que l'attente a échoué.
-int attendreEntree(const timespec* delai) {
+// `prete` quand une lecture de l'entrée ne bloquera pas, `delaiEcoule` au bout
+// du délai, `reprise` après Ctrl-Z et fg pendant une saisie masquée, `echec`
+// quand un signal de fin est arrivé ou que l'attente a échoué.
+signaux::Attente attendreEntree(const timespec* delai) {
   for (;;) {
-    if (signaux::finDemandee()) return -1;
-    switch (signaux::attendre(STDIN_FILENO, POLLIN, delai)) {
-      case signaux::Attente::prete:
-        // Prête sans attendre, l'entrée n'a pas laissé arriver les signaux.
-        signaux::prendreLesSignauxEnSuspens();
-        return 1;
-      case signaux::Attente::delaiEcoule:
-        return 0;
-      case signaux::Attente::echec:
-        return -1;
-      case signaux::Attente::interrompue:
-        if (signaux::reprisApresUnArret()) reprendreLaSaisieMasquee();
-        break;
-    }
+    if (signaux::finDemandee()) return signaux::Attente::echec;
+    const signaux::Attente attente = signaux::attendre(STDIN_FILENO, POLLIN, delai);
+    // Prête sans attendre, l'entrée n'a pas laissé arriver les signaux.
+    if (attente == signaux::Attente::prete) signaux::prendreLesSignauxEnSuspens();
+    if (attente != signaux::Attente::interrompue) return attente;
   }
 }
 
-bool remplir() {
-  if (entree.terminee) return false;
-  const std::size_t lus = sourceCourante->lire(entree.octets);
-  if (lus == 0) {
+enum class Remplissage { octets, fin, reprise };
+
+Remplissage remplir() {
+  if (entree.terminee) return Remplissage::fin;
+  const Source::Lu lu = sourceCourante->lire(entree.octets);
+  if (lu.reprise) return Remplissage::reprise;
+  if (lu.octets == 0) {
     entree.terminee = true;
-    return false;
+    return Remplissage::fin;
   }
   if (entree.masquee) entree.lueMasquee = true;
   entree.debut = 0;
-  entree.fin = std::min(lus, entree.octets.size());
-  return true;
+  entree.fin = std::min(lu.octets, entree.octets.size());
+  return Remplissage::octets;
 }
 
-int regarder() {
-  if (entree.debut == entree.fin && !remplir()) return kFin;
+// Hors des octets, comme kFin : la saisie reprend depuis son invite.
+constexpr int kReprise = kFin - 1;
+
+// L'octet suivant, sans le prendre ; kFin à la fin de l'entrée ; kReprise
+// quand la lecture qui devait l'apporter rend une reprise (la suivante
+// l'attend de nouveau).
+int regarderOuReprendre() {
+  if (entree.debut == entree.fin) {
+    switch (remplir()) {
+      case Remplissage::fin:
+        return kFin;
+      case Remplissage::reprise:
+        return kReprise;
+      case Remplissage::octets:
+        break;
+    }
+  }
   return static_cast<unsigned char>(entree.octets[entree.debut]);
+}
+
+// Seul un mot se retape après une reprise : un nombre ou un reste de ligne
+// continue avec ce qui vient ensuite.
+int regarder() {
+  int c = regarderOuReprendre();
+  while (c == kReprise) c = regarderOuReprendre();
+  return c;
 }
 
 void avancer() { ++entree.debut; }
@@ -104,18 +109,23 @@ struct SourceEntree {
   void avancer() { console::avancer(); }
 };
 
-// Saute les blancs ; la fin de l'entrée avant toute valeur termine la saisie.
-// Un signal de fin aussi : une réponse commencée va au bout, la suivante n'est
-// pas lue, comme si l'entrée finissait juste avant elle.
-void sauterBlancs() {
-  SourceEntree source;
-  nombres::sauterBlancs(source);
+// Les blancs sautés, une réponse commence. La fin de l'entrée avant toute
+// valeur termine la saisie. Un signal de fin aussi : une réponse commencée va
+// au bout, la suivante n'est pas lue, comme si l'entrée finissait juste avant
+// elle.
+void commencerLaReponse() {
   if (signaux::finDemandee()) {
     entree.debut = entree.fin;
     entree.terminee = true;
   }
   if (regarder() == kFin) throw FinDeSaisie{};
   detail::marquerUneLecture();
+}
+
+void sauterBlancs() {
+  SourceEntree source;
+  nombres::sauterBlancs(source);
+  commencerLaReponse();
 }
 
 }  // namespace
@@ -138,35 +148,36 @@ bool lireDouble(double& valeur) {
   return nombres::lireDouble(source, valeur);
 }
 
-std::size_t lireMot(std::span<char> destination) {
-  for (;;) {
-    sauterBlancs();
-    const unsigned reprises = entree.reprises;
-    std::size_t gardes = 0;
-    for (int c = regarder(); c != kFin && !nombres::estBlanc(c) && reprises == entree.reprises;
-         c = regarder()) {
-      if (gardes + 1 < destination.size()) destination[gardes++] = static_cast<char>(c);
-      avancer();
-    }
-    // Repris depuis son invite en chemin : le mot se retape en entier.
-    if (reprises != entree.reprises) continue;
-    if (!destination.empty()) destination[gardes] = '\0';
-    return gardes;
+std::optional<std::size_t> lireMot(std::span<char> destination) {
+  int c = regarderOuReprendre();
+  for (; c != kReprise && nombres::estBlanc(c); c = regarderOuReprendre()) avancer();
+  if (c == kReprise) return std::nullopt;
+  commencerLaReponse();
+  std::size_t gardes = 0;
+  for (c = regarderOuReprendre(); c != kReprise && c != kFin && !nombres::estBlanc(c);
+       c = regarderOuReprendre()) {
+    if (gardes + 1 < destination.size()) destination[gardes++] = static_cast<char>(c);
+    avancer();
   }
+  // Le terminal a jeté ce début : le mot se relit en entier.
+  if (c == kReprise) return std::nullopt;
+  if (!destination.empty()) destination[gardes] = '\0';
+  return gardes;
 }
 
-std::size_t SourceSysteme::lire(std::span<char> octets) {
+Source::Lu SourceSysteme::lire(std::span<char> octets) {
   constexpr timespec kTout{0, 0};
-  int pret = attendreEntree(&kTout);
-  if (pret == 0) {
+  signaux::Attente attente = attendreEntree(&kTout);
+  if (attente == signaux::Attente::delaiEcoule) {
     if (avantDAttendre != nullptr) avantDAttendre->avantDAttendre();
     vider();
-    pret = attendreEntree(nullptr);
+    attente = attendreEntree(nullptr);
   }
+  if (attente == signaux::Attente::reprise) return {.reprise = true};
   ssize_t lus = -1;
-  if (pret > 0) lus = ::read(STDIN_FILENO, octets.data(), octets.size());
+  if (attente == signaux::Attente::prete) lus = ::read(STDIN_FILENO, octets.data(), octets.size());
   // Une erreur de lecture ou un signal de fin vaut une fin : rien de plus ne viendra.
-  return lus > 0 ? static_cast<std::size_t>(lus) : 0;
+  return {.octets = lus > 0 ? static_cast<std::size_t>(lus) : 0};
 }
 
 Source* PlaceDeLaSource::echanger(Source* nouvelle) {
@@ -194,17 +205,24 @@ SaisieMasquee::SaisieMasquee(Texte invite)
   ecrire(invite_);
   entree.masquee = masquee_;
   entree.lueMasquee = false;
-  if (masquee_) inviteMasquee = &invite_;
 }
 
 SaisieMasquee::~SaisieMasquee() {
   if (!masquee_) return;
-  inviteMasquee = nullptr;
   signaux::rendreEcho();
   entree.masquee = false;
   // Le retour à la ligne tapé sans écho n'a pas été vu : on le rend.
   if (entree.lueMasquee && ::isatty(STDOUT_FILENO) != 0) ecrire("\n");
   entree.lueMasquee = false;
+}
+
+std::size_t SaisieMasquee::lireMot(std::span<char> destination) const {
+  for (;;) {
+    if (const std::optional<std::size_t> gardes = console::lireMot(destination)) return *gardes;
+    // Le terminal a jeté la ligne commencée : l'invite revient.
+    ecrire(invite_);
+    vider();
+  }
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 // jeté, fin de l'entrée, signaux de fin et saisie sans écho.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "app/commun/remplacement.hpp"
@@ -26,7 +27,10 @@ bool lireDouble(double& valeur);
 // Lecture d'un mot ("%s") : garde au plus destination.size() - 1 octets suivis
 // d'un zéro et consomme le reste du mot, quelle que soit sa longueur.
 // Renvoie le nombre d'octets gardés ; FinDeSaisie s'il n'y a plus de mot.
-std::size_t lireMot(std::span<char> destination);
+// Rien quand la saisie reprend depuis son invite en chemin (Source::Lu) : ce
+// qui était lu du mot est jeté, comme le terminal l'a jeté, et il se relit en
+// entier.
+std::optional<std::size_t> lireMot(std::span<char> destination);
 
 // Tout signal qui finirait le programme (SIGHUP, SIGINT, SIGTERM, SIGQUIT,
 // SIGUSR1, les signaux temps réel…), sauf ceux d'une faute du programme, finit
@@ -43,8 +47,13 @@ void viderLigne();
 // sa source à la place, le temps d'une EntreeRemplacee.
 class Source {
  public:
-  // Au plus octets.size() octets ; 0 quand plus rien ne viendra.
-  virtual std::size_t lire(std::span<char> octets) = 0;
+  struct Lu {
+    std::size_t octets = 0;  // au plus octets.size() ; 0 sans reprise : plus rien ne viendra
+    // Rien n'est lu : le programme, arrêté par Ctrl-Z pendant une saisie
+    // masquée, a repris (fg), et le terminal a jeté la ligne commencée.
+    bool reprise = false;
+  };
+  virtual Lu lire(std::span<char> octets) = 0;
 
  protected:
   ~Source() = default;
@@ -54,7 +63,7 @@ class Source {
 // l'attente s'interrompt sur un signal de fin.
 class SourceSysteme final : public Source {
  public:
-  std::size_t lire(std::span<char> octets) override;
+  Lu lire(std::span<char> octets) override;
 };
 
 // La place de la source : tout ce qui a été lu avant, fin de l'entrée
@@ -90,14 +99,17 @@ using AvantChaqueAttente = Remplacement<PlaceDeLAvantDAttendre>;
 
 // Écrit `invite`, puis, pendant sa vie, ce qui est tapé sur un terminal ne
 // s'affiche pas (mot de passe). Un Ctrl-Z rend le terminal tel qu'il était le
-// temps de l'arrêt ; après fg, l'invite revient et le mot se retape en entier,
-// car le terminal a jeté la ligne commencée.
+// temps de l'arrêt.
 class SaisieMasquee {
  public:
   explicit SaisieMasquee(Texte invite);
   ~SaisieMasquee();
   SaisieMasquee(const SaisieMasquee&) = delete;
   SaisieMasquee& operator=(const SaisieMasquee&) = delete;
+
+  // Un mot comme lireMot ; après Ctrl-Z et fg, l'invite revient et le mot se
+  // retape en entier, car le terminal a jeté la ligne commencée.
+  std::size_t lireMot(std::span<char> destination) const;
 
  private:
   Texte invite_;

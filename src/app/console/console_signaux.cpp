@@ -17,7 +17,6 @@ namespace {
 volatile std::sig_atomic_t signalDeFin = 0;
 volatile std::sig_atomic_t arretDemande = 0;
 volatile std::sig_atomic_t repriseVue = 0;
-volatile std::sig_atomic_t repriseApresArret = 0;
 
 // Le masque des attentes : celui du lancement, sans les signaux interceptés.
 sigset_t masqueDAttente;
@@ -133,13 +132,12 @@ void sArreter() {
   (void)::sigprocmask(SIG_BLOCK, &arret, nullptr);
   installer(SIGTSTP, noterArret, nullptr);
   reglerEcho(true);
-  // Le terminal a jeté la ligne commencée avant Ctrl-Z : à l'appelant de
-  // redemander la saisie (sans NOFLSH, le shell aurait lu et montré ce début).
-  repriseApresArret = 1;
 }
 
 // Ce que Ctrl-Z et la reprise demandent, seulement pendant que l'écho est coupé.
-// Vrai après un arrêt par Ctrl-Z, une fois repris.
+// Vrai après un arrêt par Ctrl-Z, une fois repris : le terminal a jeté la ligne
+// commencée, la saisie est à redemander (sans NOFLSH, le shell aurait lu et
+// montré ce début).
 bool suivreLeTerminal() {
   if (!masque.actif) return false;
   bool arrete = false;
@@ -193,14 +191,13 @@ void prendreLesSignauxEnSuspens() {
 }
 
 Attente attendre(int descripteur, short evenement, const timespec* delai) {
-  if (suivreLeTerminal()) return Attente::interrompue;
+  if (suivreLeTerminal()) return Attente::reprise;
   pollfd attente{descripteur, evenement, 0};
   const int pret = ::ppoll(&attente, 1, delai, masquePret ? &masqueDAttente : nullptr);
   if (pret > 0) return Attente::prete;
   if (pret == 0) return Attente::delaiEcoule;
   if (errno != EINTR) return Attente::echec;
-  (void)suivreLeTerminal();
-  return Attente::interrompue;
+  return suivreLeTerminal() ? Attente::reprise : Attente::interrompue;
 }
 
 ssize_t ecrire(int descripteur, const char* octets, std::size_t taille) {
@@ -234,7 +231,6 @@ bool masquerEcho() {
   installer(SIGCONT, noterReprise, &masque.ancienneReprise);
   arretDemande = 0;
   repriseVue = 0;
-  repriseApresArret = 0;
   termios reglage = masque.avant;
   reglage.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   masque.actif = ::tcsetattr(STDIN_FILENO, TCSANOW, &reglage) == 0;
@@ -250,12 +246,6 @@ void rendreEcho() {
   masque.arretIntercepte = false;
   // Un Ctrl-Z encore en attente arrête maintenant le programme, l'écho rendu.
   (void)::sigprocmask(SIG_SETMASK, &masque.ancienBlocage, nullptr);
-}
-
-bool reprisApresUnArret() {
-  const bool repris = repriseApresArret != 0;
-  repriseApresArret = 0;
-  return repris;
 }
 
 }  // namespace console::signaux

@@ -28,12 +28,14 @@ const timespec& limiteDeFin();
 // en suspens n'arriverait qu'à la fin de l'entrée. Il est pris ici.
 void prendreLesSignauxEnSuspens();
 
-enum class Attente { prete, delaiEcoule, interrompue, echec };
+// `interrompue` : un signal est arrivé (finDemandee dit si c'est un signal de
+// fin). `reprise` : le programme, arrêté par Ctrl-Z pendant que l'écho était
+// coupé, a repris (fg) ; le terminal a jeté la ligne commencée, la saisie est
+// à reprendre depuis son invite. Seule l'attente qui a vu l'arrêt le rend.
+enum class Attente { prete, delaiEcoule, interrompue, reprise, echec };
 
 // Attend que `descripteur` soit prêt pour `evenement` (POLLIN ou POLLOUT), au
 // plus `delai` (nullptr : sans limite), les signaux interceptés recevables.
-// `interrompue` : un signal est arrivé, ou le programme a été arrêté par
-// Ctrl-Z puis repris ; à l'appelant de voir ce qu'il en est.
 Attente attendre(int descripteur, short evenement, const timespec* delai);
 
 // write(2), les signaux interceptés recevables : un signal l'interrompt même
@@ -42,13 +44,9 @@ ssize_t ecrire(int descripteur, const char* octets, std::size_t taille);
 
 // Coupe l'écho du terminal de l'entrée jusqu'à rendreEcho. Ctrl-Z pendant ce
 // temps rend le terminal tel qu'il était, arrête le programme, et la reprise
-// coupe l'écho de nouveau. Faux si l'entrée n'est pas un terminal.
+// coupe l'écho de nouveau : l'attente où l'arrêt a eu lieu rend
+// Attente::reprise. Faux si l'entrée n'est pas un terminal.
 bool masquerEcho();
 void rendreEcho();
-
-// Vrai, une seule fois, après que le programme s'est arrêté sur Ctrl-Z pendant
-// que l'écho était coupé, puis a repris (fg) : le terminal a jeté la ligne
-// commencée, la saisie est à reprendre depuis son invite.
-bool reprisApresUnArret();
 
 }  // namespace console::signaux

@@ -26,11 +26,6 @@ constinit Sortie* sortieCourante = &sortieSysteme;
 
 constexpr std::size_t kTailleTampon = 1 << 16;
 
-// Les premiers octets de l'envoi en cours qui précèdent la dernière réponse lue
-// : ceux qu'un signal de fin laisse tomber, pour que le temps qui reste aille
-// à la suite (l'écran de cette réponse, puis la sauvegarde et l'au revoir).
-std::size_t anciensDeLEnvoi = 0;
-
 class Tampon {
  public:
   constexpr Tampon(Flux flux, std::span<char, kTailleTampon> octets) noexcept
@@ -48,9 +43,7 @@ class Tampon {
 
   void envoyer() {
     if (taille_ == 0) return;
-    anciensDeLEnvoi = marque_;
-    sortieCourante->envoyer(flux_, {octets_.data(), taille_});
-    anciensDeLEnvoi = 0;
+    sortieCourante->envoyer(flux_, {octets_.data(), taille_}, marque_);
     taille_ = 0;
     marque_ = 0;
   }
@@ -160,6 +153,7 @@ Place attendreLaPlace(int descripteur) {
     case signaux::Attente::delaiEcoule:
       return Place::aucune;
     case signaux::Attente::interrompue:
+    case signaux::Attente::reprise:
       break;
   }
   return Place::interrompue;
@@ -208,12 +202,12 @@ bool nulADeuxDecimales(float valeur) {
 
 void vider() { tamponSortie.envoyer(); }
 
-void SortieSysteme::envoyer(Flux flux, std::string_view octets) {
+void SortieSysteme::envoyer(Flux flux, std::string_view octets, std::size_t anciensEnTete) {
   const int descripteur = flux == Flux::sortie ? STDOUT_FILENO : STDERR_FILENO;
   std::optional<Genre>& genre = genres[flux == Flux::sortie ? 0 : 1];
   if (!genre) genre = genreDe(descripteur);
   // Un fichier ordinaire prend tout sans attendre : il garde tout.
-  std::size_t anciens = *genre == Genre::fichier ? 0 : anciensDeLEnvoi;
+  std::size_t anciens = *genre == Genre::fichier ? 0 : anciensEnTete;
   while (!octets.empty()) {
     if (anciens > 0 && signaux::finDemandee()) {
       octets.remove_prefix(std::min(anciens, octets.size()));

@@ -179,16 +179,21 @@ void vider();
 // sienne à la place, le temps d'une SortieRemplacee.
 class Sortie {
  public:
-  virtual void envoyer(Flux flux, std::string_view octets) = 0;
+  // Les `anciens` premiers octets précèdent la dernière réponse lue : c'est
+  // l'écran d'avant, qu'un signal de fin laisse tomber pour que le temps qui
+  // reste aille à la suite (l'écran de cette réponse, puis la sauvegarde et
+  // l'au revoir).
+  virtual void envoyer(Flux flux, std::string_view octets, std::size_t anciens) = 0;
 
  protected:
   ~Sortie() = default;
 };
 
-// Les descripteurs 1 et 2, par write(2).
+// Les descripteurs 1 et 2, par write(2). Un fichier ordinaire garde aussi les
+// anciens octets : il prend tout sans faire attendre.
 class SortieSysteme final : public Sortie {
  public:
-  void envoyer(Flux flux, std::string_view octets) override;
+  void envoyer(Flux flux, std::string_view octets, std::size_t anciens) override;
 };
 
 // La place de la sortie : ce qui attendait dans le tampon part d'abord à la

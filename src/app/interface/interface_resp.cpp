@@ -75,7 +75,7 @@ std::size_t lireMotMasque(console::Texte invite, std::span<char> mot) {
   const console::SaisieMasquee masque(invite);
   // Un mot ne manque qu'à la fin de l'entrée, qui remonte jusqu'au pilote :
   // il n'y a jamais lieu de redemander la saisie ici.
-  return console::lireMot(mot);
+  return masque.lireMot(mot);
 }
 
 void afficherLigneClient(int num, float cagnotte, int etat) {
