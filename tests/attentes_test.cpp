@@ -730,7 +730,7 @@ TEST(PointDeSauvegarde, UneSuiteDejaLaSeLitSansPointDeSauvegarde) {
   const Fichiers copies = copiesDuRegistre(magasin.donnee());
   ASSERT_EQ(copies.size(), 1u);
   const std::string copie = copies.begin()->first;
-  EXPECT_EQ(essai::visible(fin.erreur), essai::visible(changeAilleurs(copie)));
+  EXPECT_EQ(essai::visible(fin.erreur), essai::visible(essai::registreChangeAilleurs(copie)));
   EXPECT_TRUE(
       fin.sortie.ends_with(kMenu + "Sauvegarde des articles effectuée.\n" + essai::kAuRevoir))
       << essai::visible(fin.sortie);
