@@ -611,8 +611,10 @@ TEST(PointDeSauvegarde, UnEchecSeDitUneFoisPuisChaqueAttenteReessaie) {
       essai::Execution execution({.entree = "1\nmagasin\n"}, magasin.dossier.chemin());
       ASSERT_TRUE(execution.attendre({kMenu})) << c.quoi;
       ASSERT_TRUE(taperPuisAttendre(execution, c.changement, kMenu)) << c.quoi;
-      // Après l'invite, aussitôt.
+      // Après l'invite, aussitôt ; puis l'invite de nouveau, pour que le
+      // curseur attende après elle.
       ASSERT_TRUE(execution.attendre({.texte = c.message, .surErreur = true})) << c.quoi;
+      ASSERT_TRUE(execution.attendre({kMenu + kMenu})) << c.quoi;
       for (int attente = 1; attente <= 3; ++attente) {
         EXPECT_EQ(magasin.fichier(c.nom),
                   attente <= c.attentesSansLeChangement ? exemple().at(c.nom) : c.change)

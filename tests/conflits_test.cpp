@@ -132,6 +132,11 @@ void ajouterA(const std::string& chemin, const std::string& texte) {
 const std::string kFinResponsable = kMenuResponsable + kSauvegardes + kAuRevoir;
 const std::string kSeulsLesArticles =
     kMenuResponsable + "Sauvegarde des articles effectuée.\n" + kAuRevoir;
+// De même quand une ligne rouge a suivi le menu à une attente : l'invite est
+// écrite de nouveau, pour que le curseur attende après elle.
+const std::string kSeulsLesArticlesApresUneLigneRouge = kMenuResponsable + essai::kVousChoisissez +
+                                                        "Sauvegarde des articles effectuée.\n" +
+                                                        kAuRevoir;
 // Le responsable ajoute le client 4, puis attend à son menu.
 const char* const kAjoutDuClient4 = "1\nmagasin\n8\n4\n";
 // Le client 1 ajoute deux articles 101 (crédit de 0.80), puis attend au menu.
@@ -393,7 +398,9 @@ TEST(ChangeDAilleurs, UnFichierAbsentJusquALaSauvegardePuisPoseDAilleursEstUnCha
   session.fermerEntree();
   const Resultat resultat = session.recolter();
   EXPECT_EQ(resultat.statut, 0);
-  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  // L'échec de l'attente a sa ligne rouge, puis l'invite de nouveau.
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticlesApresUneLigneRouge))
+      << essai::visible(resultat.sortie);
   Fichiers ailleurs = essai::lireDossier(racine + "/ailleurs").fichiers;
   const std::string copie = copieEnConflit(ailleurs, "registre.txt");
   ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
@@ -670,7 +677,9 @@ TEST(ChangeDAilleurs, UnNomQuiNeTientPlusLeFichierEstUnChangement) {
     ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable + ajout}));
     cas.changer(donnee + "/client.txt");
     session.ajouterEntree("8\n56\n");
-    ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable + ajout + ajout}));
+    // La ligne rouge de l'attente, puis l'invite de nouveau.
+    ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable + ajout + ajout +
+                                  essai::kVousChoisissez}));
     session.ajouterEntree("8\n57\n12\n");
     session.fermerEntree();
     const Resultat resultat = session.recolter();
@@ -733,7 +742,7 @@ Resultat unAutreEcritJusteAvantLEchange(const essai::DossierTemporaire& dossier,
   // Le close retenu est le rang-ième : sa ligne paraît à son entrée.
   EXPECT_TRUE(attendreDansLeJournal(journal, "close(", rang));
   ajouterA(donnee + "/client.txt", "9 1.00 0\n");
-  (void)session.attendre({kAuMenuApresAjoutDu4});
+  (void)session.attendre({.texte = kAuMenuApresAjoutDu4, .contient = true});
   session.ajouterEntree("12\n");
   session.fermerEntree();
   return session.recolter();
@@ -760,7 +769,9 @@ TEST(ChangeDAilleurs, UnEchangeQuiNePeutEtreDefaitGardeLesDeuxVersions) {
       autre + ".\033[0m\n";
   // Dit une fois, à l'attente ; la fin réécrit le registre, qui est à la session.
   EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(ligne));
-  EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + kSauvegardes + kAuRevoir))
+  // Après la ligne rouge de l'attente, l'invite de nouveau.
+  EXPECT_TRUE(resultat.sortie.ends_with(kMenuResponsable + essai::kVousChoisissez + kSauvegardes +
+                                        kAuRevoir))
       << essai::visible(resultat.sortie);
   for (const auto& [nom, contenu] : resultat.apres) {
     EXPECT_FALSE(nom.starts_with(".")) << nom << " laissé caché";
@@ -843,12 +854,13 @@ TEST(ChangeDAilleurs, UnRegistreDisparuALEchangeEstUnChangement) {
     // Le premier renameat2 nomme le temporaire entier, le deuxième échange.
     const PanneInjectee panne("renameat2", "error=ENOENT:when=2");
     essai::Execution session({.entree = kAjoutDuClient4}, dossier.chemin());
-    ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+    ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4 + essai::kVousChoisissez}));
     session.ajouterEntree("12\n");
     session.fermerEntree();
     resultat = session.recolter();
   }
-  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticles)) << essai::visible(resultat.sortie);
+  EXPECT_TRUE(resultat.sortie.ends_with(kSeulsLesArticlesApresUneLigneRouge))
+      << essai::visible(resultat.sortie);
   const std::string copie = copieEnConflit(resultat.apres, "client.txt");
   ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
   EXPECT_EQ(resultat.apres.at(copie), avecLe4);

@@ -169,7 +169,10 @@ Source::Lu SourceSysteme::lire(std::span<char> octets) {
   constexpr timespec kTout{0, 0};
   signaux::Attente attente = attendreEntree(&kTout);
   if (attente == signaux::Attente::delaiEcoule) {
-    if (avantDAttendre != nullptr) avantDAttendre->avantDAttendre();
+    if (avantDAttendre != nullptr) {
+      const InviteRemontree invite;
+      avantDAttendre->avantDAttendre();
+    }
     vider();
     attente = attendreEntree(nullptr);
   }

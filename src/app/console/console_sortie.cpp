@@ -46,16 +46,24 @@ class Tampon {
     sortieCourante->envoyer(flux_, {octets_.data(), taille_}, marque_);
     taille_ = 0;
     marque_ = 0;
+    ++envois_;
   }
 
   // Une réponse commence à se lire : ce qui est déjà là est l'écran d'avant.
   void marquer() { marque_ = taille_; }
+
+  // Ce qui attend depuis la dernière réponse lue.
+  std::string_view depuisLaMarque() const {
+    return {octets_.data() + marque_, taille_ - marque_};
+  }
+  unsigned envois() const { return envois_; }
 
  private:
   Flux flux_;
   std::span<char, kTailleTampon> octets_;  // taille fixe : connue du compilateur
   std::size_t taille_ = 0;
   std::size_t marque_ = 0;
+  unsigned envois_ = 0;
 };
 
 // Les octets à part et à zéro : posés dès la compilation, ils ne coûtent rien
@@ -201,6 +209,22 @@ bool nulADeuxDecimales(float valeur) {
 }
 
 void vider() { tamponSortie.envoyer(); }
+
+InviteRemontree::InviteRemontree() : envoisDErreur_(tamponErreur.envois()) {
+  std::string_view attente = tamponSortie.depuisLaMarque();
+  // La dernière ligne : celle du curseur, ou la dernière finie s'il est au début d'une ligne.
+  const std::size_t fin = attente.ends_with('\n') ? attente.size() - 1 : attente.size();
+  const std::size_t debut = attente.substr(0, fin).rfind('\n');
+  attente.remove_prefix(debut == std::string_view::npos ? 0 : debut + 1);
+  taille_ = std::min(attente.size(), invite_.size());
+  std::memcpy(invite_.data(), attente.data() + attente.size() - taille_, taille_);
+}
+
+InviteRemontree::~InviteRemontree() {
+  if (tamponErreur.envois() == envoisDErreur_ || taille_ == 0) return;
+  tamponSortie.ajouter({invite_.data(), taille_});
+  tamponSortie.marquer();
+}
 
 void SortieSysteme::envoyer(Flux flux, std::string_view octets, std::size_t anciensEnTete) {
   const int descripteur = flux == Flux::sortie ? STDOUT_FILENO : STDERR_FILENO;

@@ -174,6 +174,24 @@ bool nulADeuxDecimales(float valeur);
 // Vide la sortie standard.
 void vider();
 
+// Pendant sa vie, ce qui part sur l'erreur standard (une ligne rouge d'une
+// sauvegarde faite juste avant d'attendre) est suivi de l'invite que la sortie
+// standard allait montrer : sa dernière ligne depuis la dernière réponse lue.
+// Le curseur attend ainsi après une invite, pas au début d'une ligne vide.
+// Rien ne change quand rien ne part sur l'erreur standard.
+class InviteRemontree {
+ public:
+  InviteRemontree();
+  ~InviteRemontree();
+  InviteRemontree(const InviteRemontree&) = delete;
+  InviteRemontree& operator=(const InviteRemontree&) = delete;
+
+ private:
+  std::array<char, 1024> invite_;  // les `taille_` premiers seuls
+  std::size_t taille_ = 0;
+  unsigned envoisDErreur_;
+};
+
 // Ce qui reçoit les octets quand un tampon se vide, un envoi à la fois et dans
 // l'ordre des flux. Le programme garde la sortie du système ; un essai met la
 // sienne à la place, le temps d'une SortieRemplacee.
