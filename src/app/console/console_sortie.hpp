@@ -2,8 +2,8 @@
 
 // L'écriture sur la sortie et l'erreur standard. Les formats sont ceux de
 // printf, réduits à ce que le programme emploie : "%d", "%.2f" et "%s", et
-// vérifiés à la compilation. Les nombres passent par std::to_chars, bien moins
-// coûteux que printf pour les mêmes chiffres.
+// vérifiés à la compilation. Les nombres s'écrivent par app/commun/chiffres,
+// aux mêmes octets que printf.
 
 #include <array>
 #include <concepts>
@@ -167,9 +167,6 @@ void ecrireErreurEncadree(std::string_view avant, std::string_view apres,
   detail::ajouter(Flux::erreur, apres);
   detail::finir(Flux::erreur);
 }
-
-// Vrai quand "%.2f" écrirait la valeur 0.00 (ou -0.00).
-bool nulADeuxDecimales(float valeur);
 
 // Vide la sortie standard.
 void vider();

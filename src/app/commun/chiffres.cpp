@@ -1,0 +1,181 @@
+#include "app/commun/chiffres.hpp"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace chiffres {
+namespace {
+
+// Les chiffres s'écrivent deux à deux, de la fin vers le début : une division
+// par 100 (un produit, pour le compilateur) pour deux chiffres.
+constexpr std::array<char, 200> kPaires = [] {
+  std::array<char, 200> paires{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    paires[2 * i] = static_cast<char>('0' + i / 10);
+    paires[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return paires;
+}();
+
+// 10^i ; la case 0 vaut 0 pour que 0 ait un chiffre.
+constexpr std::array<std::uint64_t, 20> kPuissances = [] {
+  std::array<std::uint64_t, 20> puissances{};
+  std::uint64_t p = 1;
+  for (std::size_t i = 1; i < puissances.size(); ++i) puissances[i] = p *= 10;
+  return puissances;
+}();
+
+int nombreDeChiffres(std::uint64_t valeur) {
+  // log10(2) ≈ 1233 / 4096 : le nombre de chiffres à un près, que la
+  // puissance de 10 tranche.
+  const int estime = static_cast<int>(std::bit_width(valeur | 1U)) * 1233 >> 12;
+  return estime + 1 - (valeur < kPuissances[static_cast<std::size_t>(estime)] ? 1 : 0);
+}
+
+void poserPaire(char* ou, std::uint64_t paire) { std::memcpy(ou, &kPaires[2 * paire], 2); }
+
+// Écrit les `n` chiffres de `valeur` (zéros de tête compris) juste avant `fin`.
+void ecrireAvant(char* fin, std::uint64_t valeur, int n) {
+  for (; n >= 2; n -= 2) {
+    fin -= 2;
+    poserPaire(fin, valeur % 100);
+    valeur /= 100;
+  }
+  if (n == 1) fin[-1] = static_cast<char>('0' + valeur);
+}
+
+char* ecrireNaturel(char* p, std::uint64_t valeur) {
+  const int n = nombreDeChiffres(valeur);
+  ecrireAvant(p + n, valeur, n);
+  return p + n;
+}
+
+// Un réel fini vaut exactement ± m × 2^e, m < 2^53 : ses centièmes, arrondis au
+// plus proche et à égalité au pair comme le fait printf, tiennent en 64 bits
+// quand e < 0 (la valeur est sous 2^53, m × 100 sous 2^60).
+std::uint64_t centiemes(std::uint64_t mantisse, int rang) {
+  const std::uint64_t produit = mantisse * 100;
+  if (rang > 60) return 0;  // moins d'un demi-centième
+  const std::uint64_t quotient = produit >> rang;
+  const std::uint64_t reste = produit & ((std::uint64_t{1} << rang) - 1);
+  const std::uint64_t moitie = std::uint64_t{1} << (rang - 1);
+  const bool auDessus = reste > moitie || (reste == moitie && (quotient & 1U) != 0);
+  return quotient + (auDessus ? 1 : 0);
+}
+
+// m × 2^e au-delà de 2^64, entier : en base 10^9 par divisions successives.
+// Jusqu'à 2^1024, le plus grand double ; à part, pour que ses tableaux ne
+// coûtent rien aux autres valeurs.
+[[gnu::noinline]] char* ecrireGrandEntier(char* p, std::uint64_t mantisse, int exposant) {
+  constexpr std::size_t kMots = 33;  // 2^1024 : 32 mots, et un pour la fin de la mantisse
+  std::array<std::uint32_t, kMots> mots{};
+  const auto premier = static_cast<std::size_t>(exposant / 32);
+  const auto decalage = static_cast<unsigned>(exposant % 32);
+  const std::uint64_t bas = mantisse << decalage;
+  mots[premier] = static_cast<std::uint32_t>(bas);
+  mots[premier + 1] = static_cast<std::uint32_t>(bas >> 32);
+  if (decalage != 0) mots[premier + 2] = static_cast<std::uint32_t>(mantisse >> (64 - decalage));
+  std::size_t taille = kMots;
+  while (taille > 0 && mots[taille - 1] == 0) --taille;
+  constexpr std::uint32_t kBase = 1'000'000'000;
+  std::array<std::uint32_t, 36> tranches{};  // 10^(9 × 36) > 2^1024
+  std::size_t nb = 0;
+  while (taille > 0) {
+    std::uint64_t reste = 0;
+    for (std::size_t i = taille; i-- > 0;) {
+      const std::uint64_t courant = (reste << 32) | mots[i];
+      mots[i] = static_cast<std::uint32_t>(courant / kBase);
+      reste = courant % kBase;
+    }
+    tranches[nb++] = static_cast<std::uint32_t>(reste);
+    while (taille > 0 && mots[taille - 1] == 0) --taille;
+  }
+  p = ecrireNaturel(p, tranches[nb - 1]);
+  for (std::size_t i = nb - 1; i-- > 0;) {
+    ecrireAvant(p + 9, tranches[i], 9);
+    p += 9;
+  }
+  return p;
+}
+
+char* ecrireDecimales(char* p, std::uint64_t decimales) {
+  *p++ = '.';
+  poserPaire(p, decimales);
+  return p + 2;
+}
+
+// ± m × 2^e à deux décimales, m < 2^53.
+char* ecrireFini(char* p, bool negatif, std::uint64_t mantisse, int exposant) {
+  if (negatif) *p++ = '-';
+  if (exposant < 0) {
+    const std::uint64_t n = centiemes(mantisse, -exposant);
+    return ecrireDecimales(ecrireNaturel(p, n / 100), n % 100);
+  }
+  if (std::bit_width(mantisse) + exposant <= 64) {
+    return ecrireDecimales(ecrireNaturel(p, mantisse << exposant), 0);
+  }
+  return ecrireDecimales(ecrireGrandEntier(p, mantisse, exposant), 0);
+}
+
+char* ecrireNonFini(char* p, bool negatif, bool nan) {
+  if (negatif) *p++ = '-';
+  for (const char c : nan ? std::string_view("nan") : std::string_view("inf")) *p++ = c;
+  return p;
+}
+
+}  // namespace
+
+std::size_t ecrireEntier(std::span<char, kPlaceEntier> place, int valeur) {
+  char* p = place.data();
+  auto absolu = static_cast<std::uint32_t>(valeur);
+  if (valeur < 0) {
+    *p++ = '-';
+    absolu = 0U - absolu;
+  }
+  return static_cast<std::size_t>(ecrireNaturel(p, absolu) - place.data());
+}
+
+std::size_t ecrireReel(std::span<char, kPlaceReel> place, float valeur) {
+  const auto bits = std::bit_cast<std::uint32_t>(valeur);
+  const bool negatif = (bits >> 31) != 0;
+  const auto champ = static_cast<int>((bits >> 23) & 0xFFU);
+  std::uint64_t mantisse = bits & 0x7FFFFFU;
+  char* fin = nullptr;
+  if (champ == 0xFF) {
+    fin = ecrireNonFini(place.data(), negatif, mantisse != 0);
+  } else {
+    if (champ != 0) mantisse |= 0x800000U;
+    fin = ecrireFini(place.data(), negatif, mantisse, champ == 0 ? -149 : champ - 150);
+  }
+  return static_cast<std::size_t>(fin - place.data());
+}
+
+std::size_t ecrireDouble(std::span<char, kPlaceDouble> place, double valeur) {
+  const auto bits = std::bit_cast<std::uint64_t>(valeur);
+  const bool negatif = (bits >> 63) != 0;
+  const auto champ = static_cast<int>((bits >> 52) & 0x7FFU);
+  std::uint64_t mantisse = bits & ((std::uint64_t{1} << 52) - 1);
+  char* fin = nullptr;
+  if (champ == 0x7FF) {
+    fin = ecrireNonFini(place.data(), negatif, mantisse != 0);
+  } else {
+    if (champ != 0) mantisse |= std::uint64_t{1} << 52;
+    fin = ecrireFini(place.data(), negatif, mantisse, champ == 0 ? -1074 : champ - 1075);
+  }
+  return static_cast<std::size_t>(fin - place.data());
+}
+
+bool nulADeuxDecimales(float valeur) {
+  const auto bits = std::bit_cast<std::uint32_t>(valeur);
+  const auto champ = static_cast<int>((bits >> 23) & 0xFFU);
+  // Un float d'exposant positif vaut au moins 2^23 ; les autres, sous 2^24.
+  if (champ == 0xFF || champ >= 150) return false;
+  std::uint64_t mantisse = bits & 0x7FFFFFU;
+  if (champ != 0) mantisse |= 0x800000U;
+  return centiemes(mantisse, champ == 0 ? 149 : 150 - champ) == 0;
+}
+
+}  // namespace chiffres
