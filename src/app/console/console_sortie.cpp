@@ -43,6 +43,11 @@ class Tampon {
     }
   }
 
+  char* placeLibre(std::size_t taille) {
+    return octets_.size() - taille_ >= taille ? octets_.data() + taille_ : nullptr;
+  }
+  void finirEnPlace(const char* fin) { taille_ = static_cast<std::size_t>(fin - octets_.data()); }
+
   void envoyer() {
     if (taille_ == 0) return;
     anciensDeLEnvoi = marque_;
@@ -148,6 +153,9 @@ void ajouter(Flux flux, double valeur) {
   ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireDouble);
 }
 void ajouter(Flux flux, const char* texte) { tamponDe(flux).ajouter(texte); }
+
+char* placeLibre(Flux flux, std::size_t taille) { return tamponDe(flux).placeLibre(taille); }
+void finirEnPlace(Flux flux, const char* fin) { tamponDe(flux).finirEnPlace(fin); }
 
 void finir(Flux flux) {
   if (flux == Flux::erreur) tamponErreur.envoyer();
