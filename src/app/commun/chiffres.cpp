@@ -28,6 +28,15 @@ constexpr std::array<std::uint64_t, 20> kPuissances = [] {
   return puissances;
 }();
 
+// De même sur 32 bits, le cas courant : les entiers, et les centièmes d'un
+// float sous 2^24.
+constexpr std::array<std::uint32_t, 10> kPuissances32 = [] {
+  std::array<std::uint32_t, 10> puissances{};
+  std::uint32_t p = 1;
+  for (std::size_t i = 1; i < puissances.size(); ++i) puissances[i] = p *= 10;
+  return puissances;
+}();
+
 int nombreDeChiffres(std::uint64_t valeur) {
   // log10(2) ≈ 1233 / 4096 : le nombre de chiffres à un près, que la
   // puissance de 10 tranche.
@@ -51,6 +60,23 @@ char* ecrireNaturel(char* p, std::uint64_t valeur) {
   const int n = nombreDeChiffres(valeur);
   ecrireAvant(p + n, valeur, n);
   return p + n;
+}
+
+char* ecrireNaturel32(char* p, std::uint32_t valeur) {
+  const int estime = static_cast<int>(std::bit_width(valeur | 1U)) * 1233 >> 12;
+  const int n = estime + 1 - (valeur < kPuissances32[static_cast<std::size_t>(estime)] ? 1 : 0);
+  char* fin = p + n;
+  char* q = fin;
+  for (; valeur >= 100; valeur /= 100) {
+    q -= 2;
+    poserPaire(q, valeur % 100);
+  }
+  if (valeur >= 10) {
+    poserPaire(q - 2, valeur);
+  } else {
+    q[-1] = static_cast<char>('0' + valeur);
+  }
+  return fin;
 }
 
 // Un réel fini vaut exactement ± m × 2^e, m < 2^53 : ses centièmes, arrondis au
@@ -135,7 +161,7 @@ std::size_t ecrireEntier(std::span<char, kPlaceEntier> place, int valeur) {
     *p++ = '-';
     absolu = 0U - absolu;
   }
-  return static_cast<std::size_t>(ecrireNaturel(p, absolu) - place.data());
+  return static_cast<std::size_t>(ecrireNaturel32(p, absolu) - place.data());
 }
 
 std::size_t ecrireReel(std::span<char, kPlaceReel> place, float valeur) {
@@ -146,9 +172,24 @@ std::size_t ecrireReel(std::span<char, kPlaceReel> place, float valeur) {
   char* fin = nullptr;
   if (champ == 0xFF) {
     fin = ecrireNonFini(place.data(), negatif, mantisse != 0);
-  } else {
+  } else if (champ < 150) {
+    // Sous 2^24 : les centièmes tiennent sur 32 bits (m × 100 < 2^31), et
+    // moins d'un demi-centième reste au-delà de 2^-32.
     if (champ != 0) mantisse |= 0x800000U;
-    fin = ecrireFini(place.data(), negatif, mantisse, champ == 0 ? -149 : champ - 150);
+    const int rang = champ == 0 ? 149 : 150 - champ;
+    const auto produit = static_cast<std::uint32_t>(mantisse * 100);
+    std::uint32_t n = 0;
+    if (rang < 32) {
+      const std::uint32_t reste = produit & ((1U << rang) - 1);
+      const std::uint32_t moitie = 1U << (rang - 1);
+      n = produit >> rang;
+      if (reste > moitie || (reste == moitie && (n & 1U) != 0)) ++n;
+    }
+    char* p = place.data();
+    if (negatif) *p++ = '-';
+    fin = ecrireDecimales(ecrireNaturel32(p, n / 100), n % 100);
+  } else {
+    fin = ecrireFini(place.data(), negatif, mantisse | 0x800000U, champ - 150);
   }
   return static_cast<std::size_t>(fin - place.data());
 }
