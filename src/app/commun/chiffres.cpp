@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace chiffres {
@@ -62,7 +63,9 @@ char* ecrireNaturel(char* p, std::uint64_t valeur) {
   return p + n;
 }
 
-char* ecrireNaturel32(char* p, std::uint32_t valeur) {
+// Toujours en ligne : pour les quelques chiffres d'un prix, l'appel coûterait
+// autant que l'écriture.
+[[gnu::always_inline]] inline char* ecrireNaturel32(char* p, std::uint32_t valeur) {
   const int estime = static_cast<int>(std::bit_width(valeur | 1U)) * 1233 >> 12;
   const int n = estime + 1 - (valeur < kPuissances32[static_cast<std::size_t>(estime)] ? 1 : 0);
   char* fin = p + n;
@@ -79,15 +82,18 @@ char* ecrireNaturel32(char* p, std::uint32_t valeur) {
   return fin;
 }
 
-// Un réel fini vaut exactement ± m × 2^e, m < 2^53 : ses centièmes, arrondis au
-// plus proche et à égalité au pair comme le fait printf, tiennent en 64 bits
-// quand e < 0 (la valeur est sous 2^53, m × 100 sous 2^60).
-std::uint64_t centiemes(std::uint64_t mantisse, int rang) {
-  const std::uint64_t produit = mantisse * 100;
-  if (rang > 60) return 0;  // moins d'un demi-centième
-  const std::uint64_t quotient = produit >> rang;
-  const std::uint64_t reste = produit & ((std::uint64_t{1} << rang) - 1);
-  const std::uint64_t moitie = std::uint64_t{1} << (rang - 1);
+// Un réel fini vaut exactement ± m × 2^e : quand e < 0, ses centièmes, arrondis
+// au plus proche et à égalité au pair comme le fait printf, se calculent sur
+// un entier où m × 100 tient avec un bit de marge (un double sous 2^53 sur 64
+// bits, un float sous 2^24 sur 32). Un décalage de toute la largeur ou plus
+// laisse moins d'un demi-centième.
+template <typename Naturel>
+Naturel centiemes(Naturel mantisse, int rang) {
+  if (rang >= std::numeric_limits<Naturel>::digits) return 0;
+  const Naturel produit = mantisse * 100;
+  const Naturel quotient = produit >> rang;
+  const Naturel reste = produit & ((Naturel{1} << rang) - 1);
+  const Naturel moitie = Naturel{1} << (rang - 1);
   const bool auDessus = reste > moitie || (reste == moitie && (quotient & 1U) != 0);
   return quotient + (auDessus ? 1 : 0);
 }
@@ -173,18 +179,10 @@ std::size_t ecrireReel(std::span<char, kPlaceReel> place, float valeur) {
   if (champ == 0xFF) {
     fin = ecrireNonFini(place.data(), negatif, mantisse != 0);
   } else if (champ < 150) {
-    // Sous 2^24 : les centièmes tiennent sur 32 bits (m × 100 < 2^31), et
-    // moins d'un demi-centième reste au-delà de 2^-32.
+    // Sous 2^24, le cas de tous les montants : sur 32 bits.
     if (champ != 0) mantisse |= 0x800000U;
-    const int rang = champ == 0 ? 149 : 150 - champ;
-    const auto produit = static_cast<std::uint32_t>(mantisse * 100);
-    std::uint32_t n = 0;
-    if (rang < 32) {
-      const std::uint32_t reste = produit & ((1U << rang) - 1);
-      const std::uint32_t moitie = 1U << (rang - 1);
-      n = produit >> rang;
-      if (reste > moitie || (reste == moitie && (n & 1U) != 0)) ++n;
-    }
+    const std::uint32_t n =
+        centiemes(static_cast<std::uint32_t>(mantisse), champ == 0 ? 149 : 150 - champ);
     char* p = place.data();
     if (negatif) *p++ = '-';
     fin = ecrireDecimales(ecrireNaturel32(p, n / 100), n % 100);
@@ -214,7 +212,7 @@ bool nulADeuxDecimales(float valeur) {
   const auto champ = static_cast<int>((bits >> 23) & 0xFFU);
   // Un float d'exposant positif vaut au moins 2^23 ; les autres, sous 2^24.
   if (champ == 0xFF || champ >= 150) return false;
-  std::uint64_t mantisse = bits & 0x7FFFFFU;
+  std::uint32_t mantisse = bits & 0x7FFFFFU;
   if (champ != 0) mantisse |= 0x800000U;
   return centiemes(mantisse, champ == 0 ? 149 : 150 - champ) == 0;
 }
