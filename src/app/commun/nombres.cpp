@@ -1,7 +1,6 @@
 #include "app/commun/nombres.hpp"
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +10,12 @@
 namespace nombres {
 namespace {
 
+// Les classes de caractères de la locale « C », la seule du programme (il
+// n'appelle jamais setlocale) : écrites ici, elles ne coûtent pas un appel à
+// la bibliothèque par caractère lu.
 bool estChiffre(int c) { return c >= '0' && c <= '9'; }
-int minuscule(int c) { return c == kFin ? c : std::tolower(c); }
-bool estChiffreHexa(int c) { return c != kFin && std::isxdigit(c) != 0; }
+int minuscule(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+bool estChiffreHexa(int c) { return estChiffre(c) || (minuscule(c) >= 'a' && minuscule(c) <= 'f'); }
 
 // Le texte d'un réel, gardé pour strtof ou strtod.
 class TexteReel {
@@ -43,7 +45,7 @@ class TexteReel {
 
  private:
   Caracteres source_;
-  std::array<char, 1024> texte_{};
+  std::array<char, 1024> texte_;  // écrit avant d'être lu
   std::size_t taille_ = 0;
   int dernier_ = 0;
   bool tropLong_ = false;
@@ -120,7 +122,7 @@ bool lireReelAvec(Caracteres source, Reel& valeur, Conversion convertir) {
 
 }  // namespace
 
-bool estBlanc(int c) { return c != kFin && std::isspace(c) != 0; }
+bool estBlanc(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void sauterBlancs(Caracteres source) {
   while (estBlanc(source.regarder())) source.avancer();
