@@ -202,13 +202,6 @@ void remplir(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
   ajouter(flux, format.avant(i));
 }
 
-template <typename... Valeurs>
-void ecrireFormat(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
-  commencer(flux);
-  remplir<Valeurs...>(flux, format, valeurs...);
-  finir(flux);
-}
-
 }  // namespace detail
 
 // Écrit sur la sortie standard, gardée en mémoire jusqu'à ce qu'une lecture
@@ -216,13 +209,15 @@ void ecrireFormat(Flux flux, const Format<Valeurs...>& format, Valeurs... valeur
 // soit plein.
 template <typename... Valeurs>
 void ecrire(FormatPour<Valeurs...> format, Valeurs... valeurs) {
-  detail::ecrireFormat<Valeurs...>(Flux::sortie, format, valeurs...);
+  detail::remplir<Valeurs...>(Flux::sortie, format, valeurs...);
 }
 
 // Écrit sur l'erreur standard, après avoir vidé la sortie standard.
 template <typename... Valeurs>
 void ecrireErreur(FormatPour<Valeurs...> format, Valeurs... valeurs) {
-  detail::ecrireFormat<Valeurs...>(Flux::erreur, format, valeurs...);
+  detail::commencer(Flux::erreur);
+  detail::remplir<Valeurs...>(Flux::erreur, format, valeurs...);
+  detail::finir(Flux::erreur);
 }
 
 // Comme ecrireErreur, entre `avant` et `apres`, en un seul envoi : le cadre
