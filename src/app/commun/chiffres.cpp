@@ -146,7 +146,7 @@ char* ecrireFini(char* p, bool negatif, std::uint64_t mantisse, int exposant) {
     const std::uint64_t n = centiemes(mantisse, -exposant);
     return ecrireDecimales(ecrireNaturel(p, n / 100), n % 100);
   }
-  if (std::bit_width(mantisse) + exposant <= 64) {
+  if (static_cast<int>(std::bit_width(mantisse)) + exposant <= 64) {
     return ecrireDecimales(ecrireNaturel(p, mantisse << exposant), 0);
   }
   return ecrireDecimales(ecrireGrandEntier(p, mantisse, exposant), 0);
