@@ -21,54 +21,30 @@ constexpr std::array<char, 200> kPaires = [] {
   return paires;
 }();
 
-// 10^i ; la case 0 vaut 0 pour que 0 ait un chiffre.
-constexpr std::array<std::uint64_t, 20> kPuissances = [] {
-  std::array<std::uint64_t, 20> puissances{};
-  std::uint64_t p = 1;
+// 10^i sur 64 et sur 32 bits ; la case 0 vaut 0 pour que 0 ait un chiffre.
+template <typename Naturel>
+constexpr auto kPuissances = [] {
+  std::array<Naturel, std::numeric_limits<Naturel>::digits10 + 1> puissances{};
+  Naturel p = 1;
   for (std::size_t i = 1; i < puissances.size(); ++i) puissances[i] = p *= 10;
   return puissances;
 }();
 
-// De même sur 32 bits, le cas courant : les entiers, et les centièmes d'un
-// float sous 2^24.
-constexpr std::array<std::uint32_t, 10> kPuissances32 = [] {
-  std::array<std::uint32_t, 10> puissances{};
-  std::uint32_t p = 1;
-  for (std::size_t i = 1; i < puissances.size(); ++i) puissances[i] = p *= 10;
-  return puissances;
-}();
-
-int nombreDeChiffres(std::uint64_t valeur) {
+template <typename Naturel>
+int nombreDeChiffres(Naturel valeur) {
   // log10(2) ≈ 1233 / 4096 : le nombre de chiffres à un près, que la
   // puissance de 10 tranche.
   const int estime = static_cast<int>(std::bit_width(valeur | 1U)) * 1233 >> 12;
-  return estime + 1 - (valeur < kPuissances[static_cast<std::size_t>(estime)] ? 1 : 0);
+  return estime + 1 - (valeur < kPuissances<Naturel>[static_cast<std::size_t>(estime)] ? 1 : 0);
 }
 
 void poserPaire(char* ou, std::uint64_t paire) { std::memcpy(ou, &kPaires[2 * paire], 2); }
 
-// Écrit les `n` chiffres de `valeur` (zéros de tête compris) juste avant `fin`.
-void ecrireAvant(char* fin, std::uint64_t valeur, int n) {
-  for (; n >= 2; n -= 2) {
-    fin -= 2;
-    poserPaire(fin, valeur % 100);
-    valeur /= 100;
-  }
-  if (n == 1) fin[-1] = static_cast<char>('0' + valeur);
-}
-
-char* ecrireNaturel(char* p, std::uint64_t valeur) {
-  const int n = nombreDeChiffres(valeur);
-  ecrireAvant(p + n, valeur, n);
-  return p + n;
-}
-
 // Toujours en ligne : pour les quelques chiffres d'un prix, l'appel coûterait
-// autant que l'écriture.
-[[gnu::always_inline]] inline char* ecrireNaturel32(char* p, std::uint32_t valeur) {
-  const int estime = static_cast<int>(std::bit_width(valeur | 1U)) * 1233 >> 12;
-  const int n = estime + 1 - (valeur < kPuissances32[static_cast<std::size_t>(estime)] ? 1 : 0);
-  char* fin = p + n;
+// autant que l'écriture. Sur 32 bits quand la valeur y tient, le cas courant.
+template <typename Naturel>
+[[gnu::always_inline]] inline char* ecrireNaturel(char* p, Naturel valeur) {
+  char* const fin = p + nombreDeChiffres(valeur);
   char* q = fin;
   for (; valeur >= 100; valeur /= 100) {
     q -= 2;
@@ -126,8 +102,13 @@ Naturel centiemes(Naturel mantisse, int rang) {
     while (taille > 0 && mots[taille - 1] == 0) --taille;
   }
   p = ecrireNaturel(p, tranches[nb - 1]);
+  // Les tranches suivantes, de 9 chiffres chacune, zéros de tête compris.
   for (std::size_t i = nb - 1; i-- > 0;) {
-    ecrireAvant(p + 9, tranches[i], 9);
+    std::uint32_t tranche = tranches[i];
+    for (char* c = p + 9; c != p;) {
+      *--c = static_cast<char>('0' + tranche % 10);
+      tranche /= 10;
+    }
     p += 9;
   }
   return p;
@@ -167,7 +148,7 @@ std::size_t ecrireEntier(std::span<char, kPlaceEntier> place, int valeur) {
     *p++ = '-';
     absolu = 0U - absolu;
   }
-  return static_cast<std::size_t>(ecrireNaturel32(p, absolu) - place.data());
+  return static_cast<std::size_t>(ecrireNaturel(p, absolu) - place.data());
 }
 
 std::size_t ecrireReel(std::span<char, kPlaceReel> place, float valeur) {
@@ -185,7 +166,7 @@ std::size_t ecrireReel(std::span<char, kPlaceReel> place, float valeur) {
         centiemes(static_cast<std::uint32_t>(mantisse), champ == 0 ? 149 : 150 - champ);
     char* p = place.data();
     if (negatif) *p++ = '-';
-    fin = ecrireDecimales(ecrireNaturel32(p, n / 100), n % 100);
+    fin = ecrireDecimales(ecrireNaturel(p, n / 100), n % 100);
   } else {
     fin = ecrireFini(place.data(), negatif, mantisse | 0x800000U, champ - 150);
   }
