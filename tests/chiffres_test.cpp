@@ -75,8 +75,8 @@ TEST_P(FloatsAuHasard, CommePrintf) {
 
 INSTANTIATE_TEST_SUITE_P(DixMillions, FloatsAuHasard, testing::Range(0, 4));
 
-// Les bornes de chaque chemin : les centièmes en 64 bits (sous 2^24), l'entier
-// en 64 bits, l'entier au-delà de 2^64, les non finis.
+// Les bornes de chaque chemin : les centièmes sur 32 bits (sous 2^24), l'entier
+// sur 64 bits, l'entier au-delà de 2^64 en base 10^9, les non finis.
 TEST(EcrireReel, AuxBornesDeChaqueChemin) {
   constexpr float kMax = std::numeric_limits<float>::max();
   const float valeurs[] = {0.0f,
