@@ -30,8 +30,8 @@ std::size_t anciensDeLEnvoi = 0;
 
 class Tampon {
  public:
-  constexpr Tampon(Flux flux, std::span<char, kTailleTampon> octets) noexcept
-      : flux_(flux), octets_(octets) {}
+  constexpr Tampon(Flux flux, std::span<char, kTailleTampon> octets, std::size_t& taille) noexcept
+      : flux_(flux), octets_(octets), taille_(taille) {}
 
   void ajouter(std::string_view texte) {
     while (!texte.empty()) {
@@ -42,11 +42,6 @@ class Tampon {
       texte.remove_prefix(place);
     }
   }
-
-  char* placeLibre(std::size_t taille) {
-    return octets_.size() - taille_ >= taille ? octets_.data() + taille_ : nullptr;
-  }
-  void finirEnPlace(const char* fin) { taille_ = static_cast<std::size_t>(fin - octets_.data()); }
 
   void envoyer() {
     if (taille_ == 0) return;
@@ -63,7 +58,7 @@ class Tampon {
  private:
   Flux flux_;
   std::span<char, kTailleTampon> octets_;  // taille fixe : connue du compilateur
-  std::size_t taille_ = 0;
+  std::size_t& taille_;  // celle du remplissage, que les messages avancent en ligne
   std::size_t marque_ = 0;
 };
 
@@ -71,8 +66,20 @@ class Tampon {
 // au lancement et ne prennent pas de place dans le fichier du programme.
 constinit std::array<char, kTailleTampon> octetsSortie{};
 constinit std::array<char, kTailleTampon> octetsErreur{};
-constinit Tampon tamponSortie(Flux::sortie, octetsSortie);
-constinit Tampon tamponErreur(Flux::erreur, octetsErreur);
+
+}  // namespace
+
+namespace detail {
+
+constinit Remplissage remplissageSortie{octetsSortie.data(), 0, kTailleTampon};
+constinit Remplissage remplissageErreur{octetsErreur.data(), 0, kTailleTampon};
+
+}  // namespace detail
+
+namespace {
+
+constinit Tampon tamponSortie(Flux::sortie, octetsSortie, detail::remplissageSortie.taille);
+constinit Tampon tamponErreur(Flux::erreur, octetsErreur, detail::remplissageErreur.taille);
 
 // Les chiffres passent par une place de la taille de l'écriture la plus longue,
 // puis dans le tampon, qui les coupe s'il se remplit en chemin.
@@ -153,9 +160,6 @@ void ajouter(Flux flux, double valeur) {
   ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireDouble);
 }
 void ajouter(Flux flux, const char* texte) { tamponDe(flux).ajouter(texte); }
-
-char* placeLibre(Flux flux, std::size_t taille) { return tamponDe(flux).placeLibre(taille); }
-void finirEnPlace(Flux flux, const char* fin) { tamponDe(flux).finirEnPlace(fin); }
 
 void finir(Flux flux) {
   if (flux == Flux::erreur) tamponErreur.envoyer();

@@ -132,10 +132,31 @@ void finir(Flux flux);
 // un fichier ordinaire) ; ce qui suit répond à cette réponse.
 void marquerUneLecture();
 
+// Ce que le tampon d'un flux tient déjà : visible ici pour qu'un message s'y
+// écrive en ligne, sans appel ; seul console_sortie.cpp l'envoie et le vide.
+struct Remplissage {
+  char* octets;
+  std::size_t taille;
+  std::size_t capacite;
+};
+extern Remplissage remplissageSortie;
+extern Remplissage remplissageErreur;
+
+inline Remplissage& remplissageDe(Flux flux) {
+  return flux == Flux::sortie ? remplissageSortie : remplissageErreur;
+}
+
 // La place libre au bout du tampon de `flux` s'il lui reste au moins `taille`
 // octets, nullptr sinon ; `fin` est alors la fin de ce qui y a été écrit.
-char* placeLibre(Flux flux, std::size_t taille);
-void finirEnPlace(Flux flux, const char* fin);
+inline char* placeLibre(Flux flux, std::size_t taille) {
+  Remplissage& remplissage = remplissageDe(flux);
+  if (remplissage.capacite - remplissage.taille < taille) return nullptr;
+  return remplissage.octets + remplissage.taille;
+}
+inline void finirEnPlace(Flux flux, const char* fin) {
+  Remplissage& remplissage = remplissageDe(flux);
+  remplissage.taille = static_cast<std::size_t>(fin - remplissage.octets);
+}
 
 // Des morceaux de quelques octets, le plus souvent : copiés par mots, sans
 // appel à la bibliothèque.
