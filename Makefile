@@ -45,8 +45,8 @@ essayer = ctest --preset $(1) -j $(JOBS) -V $(2) 2>&1 | \
   awk -v titre='$(1) : essais' -f outils/avancement.awk
 
 .PHONY: all help build run test check test-normal test-ordinaire test-paquet test-sanitizers test-clang \
-  test-fuzz test-coupure fuzz hasard-client hasard-responsable lint package install uninstall bench \
-  clean
+  test-fuzz test-coupure test-reels fuzz hasard-client hasard-responsable lint package install uninstall \
+  bench clean
 
 all: build
 
@@ -133,6 +133,14 @@ test-clang: ## essais de la construction clang (build-clang/), valgrind compris 
 	@cmake --preset clang -DBUILD_TESTING=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
 	@$(call construire,clang)
 	@$(call essayer,clang)
+
+# Les essais de chiffres en passent des millions ; celui-ci passe les 2^32
+# floats, un fil par tâche de JOBS (la machine peut être partagée).
+test-reels: ## compare à snprintf("%.2f") l'écriture de chacun des 2^32 floats (des minutes)
+	@./outils/dependances.sh essais
+	@cmake --preset $(ordinaire) -DBUILD_TESTING=ON -DMAGASIN_WERROR=$(WERROR) >/dev/null
+	@$(call construire,$(ordinaire),essais_tous_les_floats)
+	@MAGASIN_FILS='$(JOBS)' $(dossier_ordinaire)/tests/essais_tous_les_floats
 
 # Les cibles de libFuzzer (clang, build-fuzz/) : chaque corpus rejoué, puis un
 # nombre fixe d'entrées par cible à graine fixe, quelle que soit la machine.

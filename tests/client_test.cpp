@@ -21,6 +21,7 @@
 #include "support/ecrans.hpp"
 #include "support/messages_stockage.hpp"
 #include "support/table.hpp"
+#include "support/tirages.hpp"
 
 namespace {
 
@@ -1105,24 +1106,10 @@ double auCentime(float cagnotte) {
 TEST(Cagnotte, AllerRetourSousLaBorneRendLaCagnotteAuCentime) {
   const char* demande = std::getenv("MAGASIN_TIRAGES_CAGNOTTE");
   const long tirages = demande != nullptr ? std::strtol(demande, nullptr, 10) : 300000;
-  std::mt19937_64 hasard(2026);
-  const auto centimes = [&](long haut) {
-    return std::uniform_int_distribution<long>(0, haut)(hasard);
-  };
-  // Comme le chargement relit un nombre écrit à deux décimales.
-  const auto relu = [](long valeur) {
-    return std::strtof((std::to_string(valeur / 100) + "." + std::to_string(valeur / 10 % 10) +
-                        std::to_string(valeur % 10))
-                           .c_str(),
-                       nullptr);
-  };
+  essai::TiragesDeCagnotte tirage(2026);
   long echecs = 0;
   for (long i = 0; i < tirages; ++i) {
-    const float cagnotte = relu(centimes(2276700));
-    const float prix = relu(1 + centimes(static_cast<long>(MONTANT_LIGNE_MAX) * 100 - 1));
-    const auto plusGrande = static_cast<int>(MONTANT_LIGNE_MAX / prix);
-    const auto quantite = static_cast<int>(centimes(plusGrande));
-    const auto autre = static_cast<int>(centimes(plusGrande));
+    const auto [cagnotte, prix, quantite, autre] = tirage.suivant();
     if (!montantDeLigneAdmis(prix, quantite) || !montantDeLigneAdmis(prix, autre)) continue;
     // Les mouvements mêmes des écrans du panier : ajout, changement de
     // quantité et retour, retrait.

@@ -354,6 +354,22 @@ TEST(Ecriture, UnLongTexteSortEntier) {
   EXPECT_EQ(ecrit.sortie(), "[" + long_ + "]");
 }
 
+// Les morceaux d'un format se copient par mots qui se chevauchent : chaque
+// longueur écrit ses octets, tous, et rien au-delà.
+TEST(Ecriture, UnMorceauDeToutesLongueursSeCopieTelQuel) {
+  std::array<char, 128> source{};
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('A' + i % 53);
+  for (std::size_t n = 0; n <= 100; ++n) {
+    std::array<char, 128> vers{};
+    vers.fill('.');
+    const char* fin = console::detail::copier(vers.data(), {source.data(), n});
+    EXPECT_EQ(fin, vers.data() + n);
+    EXPECT_EQ(std::string_view(vers.data(), n), std::string_view(source.data(), n)) << n;
+    EXPECT_EQ(std::string_view(vers.data() + n, vers.size() - n), std::string(vers.size() - n, '.'))
+        << n;
+  }
+}
+
 // --- Quand la sortie part ------------------------------------------------------
 
 // Chaque envoi reçu jusqu'ici, précédé de son flux : ce qu'un terminal a montré.

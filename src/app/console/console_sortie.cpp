@@ -5,17 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <climits>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <optional>
 #include <utility>
 
+#include "app/commun/chiffres.hpp"
 #include "app/console/console_signaux.hpp"
 
 namespace console {
@@ -28,8 +25,8 @@ constexpr std::size_t kTailleTampon = 1 << 16;
 
 class Tampon {
  public:
-  constexpr Tampon(Flux flux, std::span<char, kTailleTampon> octets) noexcept
-      : flux_(flux), octets_(octets) {}
+  constexpr Tampon(Flux flux, std::span<char, kTailleTampon> octets, std::size_t& taille) noexcept
+      : flux_(flux), octets_(octets), taille_(taille) {}
 
   void ajouter(std::string_view texte) {
     while (!texte.empty()) {
@@ -61,7 +58,7 @@ class Tampon {
  private:
   Flux flux_;
   std::span<char, kTailleTampon> octets_;  // taille fixe : connue du compilateur
-  std::size_t taille_ = 0;
+  std::size_t& taille_;  // celle du remplissage, que les messages avancent en ligne
   std::size_t marque_ = 0;
   unsigned envois_ = 0;
 };
@@ -70,64 +67,29 @@ class Tampon {
 // au lancement et ne prennent pas de place dans le fichier du programme.
 constinit std::array<char, kTailleTampon> octetsSortie{};
 constinit std::array<char, kTailleTampon> octetsErreur{};
-constinit Tampon tamponSortie(Flux::sortie, octetsSortie);
-constinit Tampon tamponErreur(Flux::erreur, octetsErreur);
 
-void ajouterEntier(Tampon& tampon, long long valeur) {
-  std::array<char, 24> chiffres;  // écrit avant d'être lu
-  const auto fin = std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur).ptr;
-  tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
-}
+}  // namespace
 
-// Un réel simple précision vaut exactement m × 2^e : ses centièmes, arrondis au
-// plus proche et à égalité au pair comme le fait printf, se calculent en
-// entiers, bien plus vite que par le cas général. Faux quand la valeur n'est
-// pas finie ou dépasse 2^55.
-bool centiemes(float valeur, std::uint64_t& resultat) {
-  const auto bits = std::bit_cast<std::uint32_t>(valeur);
-  const auto champ = static_cast<int>((bits >> 23) & 0xFFU);
-  if (champ == 0xFF) return false;
-  std::uint64_t mantisse = bits & 0x7FFFFFU;
-  if (champ != 0) mantisse |= 0x800000U;
-  const int exposant = champ == 0 ? -149 : champ - 150;
-  const std::uint64_t produit = mantisse * 100;  // moins de 2^31
-  if (exposant >= 0) {
-    if (exposant > 32) return false;
-    resultat = produit << exposant;
-    return true;
-  }
-  const int rang = -exposant;
-  if (rang > 32) {  // moins d'un demi-centième
-    resultat = 0;
-    return true;
-  }
-  const std::uint64_t quotient = produit >> rang;
-  const std::uint64_t reste = produit & ((std::uint64_t{1} << rang) - 1);
-  const std::uint64_t moitie = std::uint64_t{1} << (rang - 1);
-  const bool auDessus = reste > moitie || (reste == moitie && (quotient & 1U) != 0);
-  resultat = quotient + (auDessus ? 1 : 0);
-  return true;
-}
+namespace detail {
 
-void ajouterReel(Tampon& tampon, double valeur) {
-  // Assez pour le plus grand double en virgule fixe.
-  std::array<char, 400> chiffres;  // écrit avant d'être lu
-  char* debut = chiffres.data();
-  char* fin = nullptr;
-  const auto simple = static_cast<float>(valeur);
-  std::uint64_t n = 0;
-  if (static_cast<double>(simple) == valeur && centiemes(simple, n)) {
-    if (std::signbit(simple)) *debut++ = '-';
-    fin = std::to_chars(debut, chiffres.data() + chiffres.size(), n / 100).ptr;
-    *fin++ = '.';
-    *fin++ = static_cast<char>('0' + n % 100 / 10);
-    *fin++ = static_cast<char>('0' + n % 10);
-  } else {
-    fin =
-        std::to_chars(debut, chiffres.data() + chiffres.size(), valeur, std::chars_format::fixed, 2)
-            .ptr;
-  }
-  tampon.ajouter({chiffres.data(), static_cast<std::size_t>(fin - chiffres.data())});
+constinit Remplissage remplissageSortie{octetsSortie.data(), 0, kTailleTampon};
+constinit Remplissage remplissageErreur{octetsErreur.data(), 0, kTailleTampon};
+
+}  // namespace detail
+
+namespace {
+
+constinit Tampon tamponSortie(Flux::sortie, octetsSortie, detail::remplissageSortie.taille);
+constinit Tampon tamponErreur(Flux::erreur, octetsErreur, detail::remplissageErreur.taille);
+
+// Les chiffres passent par une place de la taille de l'écriture la plus longue,
+// puis dans le tampon, qui les coupe s'il se remplit en chemin.
+template <std::size_t kPlace, typename Valeur>
+void ajouterNombre(Tampon& tampon, Valeur valeur,
+                   std::size_t (*ecrireNombre)(std::span<char, kPlace>, Valeur)) {
+  std::array<char, kPlace> place;  // écrit avant d'être lu
+  const std::size_t taille = ecrireNombre(place, valeur);
+  tampon.ajouter({place.data(), taille});
 }
 
 Tampon& tamponDe(Flux flux) { return flux == Flux::sortie ? tamponSortie : tamponErreur; }
@@ -190,9 +152,15 @@ void commencer(Flux flux) {
 }
 
 void ajouter(Flux flux, std::string_view texte) { tamponDe(flux).ajouter(texte); }
-void ajouter(Flux flux, int valeur) { ajouterEntier(tamponDe(flux), valeur); }
-void ajouter(Flux flux, float valeur) { ajouterReel(tamponDe(flux), static_cast<double>(valeur)); }
-void ajouter(Flux flux, double valeur) { ajouterReel(tamponDe(flux), valeur); }
+void ajouter(Flux flux, int valeur) {
+  ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireEntier);
+}
+void ajouter(Flux flux, float valeur) {
+  ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireReel);
+}
+void ajouter(Flux flux, double valeur) {
+  ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireDouble);
+}
 void ajouter(Flux flux, const char* texte) { tamponDe(flux).ajouter(texte); }
 
 void finir(Flux flux) {
@@ -202,11 +170,6 @@ void finir(Flux flux) {
 void marquerUneLecture() { tamponSortie.marquer(); }
 
 }  // namespace detail
-
-bool nulADeuxDecimales(float valeur) {
-  std::uint64_t n = 0;
-  return centiemes(valeur, n) && n == 0;
-}
 
 void vider() { tamponSortie.envoyer(); }
 

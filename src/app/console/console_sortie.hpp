@@ -2,16 +2,18 @@
 
 // L'écriture sur la sortie et l'erreur standard. Les formats sont ceux de
 // printf, réduits à ce que le programme emploie : "%d", "%.2f" et "%s", et
-// vérifiés à la compilation. Les nombres passent par std::to_chars, bien moins
-// coûteux que printf pour les mêmes chiffres.
+// vérifiés à la compilation. Les nombres s'écrivent par app/commun/chiffres,
+// aux mêmes octets que printf.
 
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <type_traits>
 
+#include "app/commun/chiffres.hpp"
 #include "app/commun/remplacement.hpp"
 
 namespace console {
@@ -93,8 +95,12 @@ class Format {
   constexpr std::string_view avant(std::size_t i) const {
     const std::size_t debut = i == 0 ? 0 : fins_[i - 1];
     const std::size_t fin = i == kArguments ? texte_.size() : debuts_[i];
-    return texte_.substr(debut, fin - debut);
+    return {texte_.data() + debut, fin - debut};
   }
+
+  // La longueur du format, conversions comprises : une borne de ce qu'il
+  // écrit hors des valeurs.
+  constexpr std::size_t taille() const { return texte_.size(); }
 
  private:
   std::string_view texte_;
@@ -126,18 +132,95 @@ void finir(Flux flux);
 // un fichier ordinaire) ; ce qui suit répond à cette réponse.
 void marquerUneLecture();
 
-template <typename... Valeurs>
-void remplir(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
-  std::size_t i = 0;
-  ((ajouter(flux, format.avant(i)), ajouter(flux, valeurs), ++i), ...);
-  ajouter(flux, format.avant(i));
+// Ce que le tampon d'un flux tient déjà : visible ici pour qu'un message s'y
+// écrive en ligne, sans appel ; seul console_sortie.cpp l'envoie et le vide.
+struct Remplissage {
+  char* octets;
+  std::size_t taille;
+  std::size_t capacite;
+};
+extern Remplissage remplissageSortie;
+extern Remplissage remplissageErreur;
+
+inline Remplissage& remplissageDe(Flux flux) {
+  return flux == Flux::sortie ? remplissageSortie : remplissageErreur;
+}
+
+// La place libre au bout du tampon de `flux` s'il lui reste au moins `taille`
+// octets, nullptr sinon ; `fin` est alors la fin de ce qui y a été écrit.
+inline char* placeLibre(Flux flux, std::size_t taille) {
+  Remplissage& remplissage = remplissageDe(flux);
+  if (remplissage.capacite - remplissage.taille < taille) return nullptr;
+  return remplissage.octets + remplissage.taille;
+}
+inline void finirEnPlace(Flux flux, const char* fin) {
+  Remplissage& remplissage = remplissageDe(flux);
+  remplissage.taille = static_cast<std::size_t>(fin - remplissage.octets);
+}
+
+// Des morceaux de quelques octets, le plus souvent : copiés par mots, sans
+// appel à la bibliothèque.
+inline char* copier(char* vers, std::string_view texte) {
+  const char* de = texte.data();
+  const std::size_t n = texte.size();
+  if (n >= 16) {
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(vers + i, de + i, 16);
+    std::memcpy(vers + n - 16, de + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(vers, de, 8);
+    std::memcpy(vers + n - 8, de + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(vers, de, 4);
+    std::memcpy(vers + n - 4, de + n - 4, 4);
+  } else if (n > 0) {
+    vers[0] = de[0];
+    vers[n / 2] = de[n / 2];
+    vers[n - 1] = de[n - 1];
+  }
+  return vers + n;
+}
+
+template <typename Valeur>
+constexpr std::size_t placeDe() {
+  if constexpr (std::is_same_v<Valeur, int>) {
+    return chiffres::kPlaceEntier;
+  } else if constexpr (std::is_same_v<Valeur, float>) {
+    return chiffres::kPlaceReel;
+  } else {
+    return chiffres::kPlaceDouble;
+  }
+}
+
+inline char* ecrireValeur(char* vers, int valeur) {
+  return vers + chiffres::ecrireEntier(
+                    std::span<char, chiffres::kPlaceEntier>(vers, chiffres::kPlaceEntier), valeur);
+}
+inline char* ecrireValeur(char* vers, float valeur) {
+  return vers + chiffres::ecrireReel(
+                    std::span<char, chiffres::kPlaceReel>(vers, chiffres::kPlaceReel), valeur);
+}
+inline char* ecrireValeur(char* vers, double valeur) {
+  return vers + chiffres::ecrireDouble(
+                    std::span<char, chiffres::kPlaceDouble>(vers, chiffres::kPlaceDouble), valeur);
 }
 
 template <typename... Valeurs>
-void ecrireFormat(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
-  commencer(flux);
-  remplir<Valeurs...>(flux, format, valeurs...);
-  finir(flux);
+void remplir(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
+  // Sans texte, ce que le format écrira est borné : quand le tampon a la
+  // place, tout s'y écrit d'un trait. Sinon, morceau par morceau, et le
+  // tampon qui se remplit en chemin part plein, comme toujours.
+  if constexpr (((!std::is_pointer_v<Valeurs>)&&...)) {
+    char* vers = placeLibre(flux, format.taille() + (placeDe<Valeurs>() + ... + 0));
+    if (vers != nullptr) {
+      std::size_t i = 0;
+      ((vers = copier(vers, format.avant(i)), vers = ecrireValeur(vers, valeurs), ++i), ...);
+      finirEnPlace(flux, copier(vers, format.avant(i)));
+      return;
+    }
+  }
+  std::size_t i = 0;
+  ((ajouter(flux, format.avant(i)), ajouter(flux, valeurs), ++i), ...);
+  ajouter(flux, format.avant(i));
 }
 
 }  // namespace detail
@@ -147,13 +230,15 @@ void ecrireFormat(Flux flux, const Format<Valeurs...>& format, Valeurs... valeur
 // soit plein.
 template <typename... Valeurs>
 void ecrire(FormatPour<Valeurs...> format, Valeurs... valeurs) {
-  detail::ecrireFormat<Valeurs...>(Flux::sortie, format, valeurs...);
+  detail::remplir<Valeurs...>(Flux::sortie, format, valeurs...);
 }
 
 // Écrit sur l'erreur standard, après avoir vidé la sortie standard.
 template <typename... Valeurs>
 void ecrireErreur(FormatPour<Valeurs...> format, Valeurs... valeurs) {
-  detail::ecrireFormat<Valeurs...>(Flux::erreur, format, valeurs...);
+  detail::commencer(Flux::erreur);
+  detail::remplir<Valeurs...>(Flux::erreur, format, valeurs...);
+  detail::finir(Flux::erreur);
 }
 
 // Comme ecrireErreur, entre `avant` et `apres`, en un seul envoi : le cadre
@@ -167,9 +252,6 @@ void ecrireErreurEncadree(std::string_view avant, std::string_view apres,
   detail::ajouter(Flux::erreur, apres);
   detail::finir(Flux::erreur);
 }
-
-// Vrai quand "%.2f" écrirait la valeur 0.00 (ou -0.00).
-bool nulADeuxDecimales(float valeur);
 
 // Vide la sortie standard.
 void vider();

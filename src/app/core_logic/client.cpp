@@ -16,10 +16,21 @@
 namespace {
 
 // Premier indice parmi les n premières lignes (bornées par la colonne) qui porte la valeur.
+// Par blocs de 8 : un bloc se compare en entier, sans sortie en chemin, ce que
+// le compilateur fait en deux comparaisons vectorielles ; seul le bloc qui la
+// porte, et la fin de la table, sont parcourus ligne à ligne.
 int premierIndice(int valeur, std::span<const int> colonne, int n) {
-  const int borne = placeDansLaTable(n, colonne);
-  for (int i = 0; i < borne; ++i) {
-    if (colonne[aLaLigne(i)] == valeur) return i;
+  constexpr std::size_t kBloc = 8;
+  const std::size_t borne = aLaLigne(placeDansLaTable(n, colonne));
+  std::size_t debut = 0;
+  for (; debut + kBloc <= borne; debut += kBloc) {
+    // -1 plutôt que 1 : le masque même de la comparaison vectorielle.
+    int porte = 0;
+    for (std::size_t i = 0; i < kBloc; ++i) porte |= colonne[debut + i] == valeur ? -1 : 0;
+    if (porte != 0) break;
+  }
+  for (std::size_t i = debut; i < borne; ++i) {
+    if (colonne[i] == valeur) return static_cast<int>(i);
   }
   return -1;
 }

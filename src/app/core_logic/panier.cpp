@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/commun/flottants.hpp"
 #include "app/commun/lignes.hpp"
 #include "app/core_logic/client.hpp"
 
@@ -24,9 +25,9 @@ Parcours parcourirPanier(std::span<const int> ref_panier, std::span<const int> q
     parcours.lignes[aLaLigne(parcours.nb++)] = {
         ref_panier[aLaLigne(ligne)], q, p, v, px, p * nombre, v * nombre, px * nombre};
     // Le produit n'est pas arrondi avant d'être ajouté au total.
-    totaux.poids = std::fma(p, nombre, totaux.poids);
-    totaux.volume = std::fma(v, nombre, totaux.volume);
-    totaux.prix = std::fma(px, nombre, totaux.prix);
+    totaux.poids = flottants::fmaf(p, nombre, totaux.poids);
+    totaux.volume = flottants::fmaf(v, nombre, totaux.volume);
+    totaux.prix = flottants::fmaf(px, nombre, totaux.prix);
     // Refait après chaque ligne : une limite passée avertit encore à chaque
     // ligne suivante, avec l'excès atteint.
     Avertissements& avertissements = parcours.avertissements;
@@ -71,7 +72,7 @@ namespace {
 // simple précision.
 float mouvement(float cagnotte, double part, float montant) {
   return static_cast<float>(
-      std::fma(part, static_cast<double>(montant), static_cast<double>(cagnotte)));
+      flottants::fma(part, static_cast<double>(montant), static_cast<double>(cagnotte)));
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ namespace {
 
 // Les centièmes que "%.2f" écrirait : un float fois 100 tient exactement dans
 // un double, et l'arrondi est au plus proche, à égalité au pair, comme printf.
-double auCentime(float valeur) { return std::nearbyint(static_cast<double>(valeur) * 100.0); }
+double auCentime(float valeur) { return flottants::nearbyint(static_cast<double>(valeur) * 100.0); }
 
 }  // namespace
 

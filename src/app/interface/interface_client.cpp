@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "app/commun/chiffres.hpp"
 #include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
@@ -66,7 +67,7 @@ double lireBudget() {
   return console::lireAccepte<double>(
       [](double lu) {
         const auto simple = static_cast<float>(lu);
-        return aUnBudget(simple) && std::isfinite(simple) && !console::nulADeuxDecimales(simple);
+        return aUnBudget(simple) && std::isfinite(simple) && !chiffres::nulADeuxDecimales(simple);
       },
       [] {
         console::ecrireErreur(

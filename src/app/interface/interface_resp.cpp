@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "app/commun/chiffres.hpp"
 #include "app/commun/lignes.hpp"
 #include "app/console/console.hpp"
 #include "app/core_logic/client.hpp"
@@ -29,7 +30,7 @@ int demanderAuMoinsUn(console::Texte question, console::Texte plainte) {
 float demanderStrictementPositif(console::Texte question, console::Texte plainte) {
   console::ecrire(question);
   return console::lireAccepte<float>(
-      [](float lu) { return lu > 0 && !console::nulADeuxDecimales(lu); },
+      [](float lu) { return lu > 0 && !chiffres::nulADeuxDecimales(lu); },
       [plainte] { console::ecrire(plainte); });
 }
 
