@@ -3,8 +3,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 
+#include "app/commun/chiffres.hpp"
 #include "app/commun/lignes.hpp"
 #include "app/commun/nombres.hpp"
 #include "app/console/console.hpp"
@@ -53,7 +53,7 @@ stockage::Rendu renduDuRegistre(std::span<const int> num, std::span<const float>
   stockage::Rendu rendu;
   const int lignes = placeDansLaTable(nb, num, cagnotte, etat);
   for (std::size_t i = 0; i < aLaLigne(lignes); ++i) {
-    (void)rendu.ligne("%d %.2f %d\n", num[i], static_cast<double>(cagnotte[i]), etat[i]);
+    (void)rendu.ligne("%d %.2f %d\n", num[i], cagnotte[i], etat[i]);
   }
   return rendu;
 }
@@ -84,8 +84,10 @@ bool estEnPlace(const stockage::Bilan& bilan) {
 
 // La cagnotte telle qu'un chargement la relira du fichier : à deux décimales.
 float commeRelue(float cagnotte) {
-  std::array<char, 64> ecrite{};
-  (void)std::snprintf(ecrite.data(), ecrite.size(), "%.2f", static_cast<double>(cagnotte));
+  std::array<char, chiffres::kPlaceReel + 1> ecrite;  // écrit avant d'être lu
+  const std::size_t taille =
+      chiffres::ecrireReel(std::span(ecrite).first<chiffres::kPlaceReel>(), cagnotte);
+  ecrite[taille] = '\0';
   Texte texte{ecrite.data()};
   float relue = cagnotte;
   (void)nombres::lireReel(texte, relue);

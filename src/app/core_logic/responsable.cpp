@@ -100,8 +100,7 @@ stockage::Bilan sauvegardArticles(std::span<const int> ref, std::span<const floa
   stockage::Rendu rendu;
   const int lignes = placeDansLaTable(nb, ref, poids, volume, prix);
   for (std::size_t i = 0; i < aLaLigne(lignes); ++i) {
-    (void)rendu.ligne("\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], static_cast<double>(poids[i]),
-                      static_cast<double>(volume[i]), static_cast<double>(prix[i]));
+    (void)rendu.ligne("\t %d\t  %.2f\t %.2f\t %.2f\n", ref[i], poids[i], volume[i], prix[i]);
   }
   return stockage::sauvegarder(FICHIER_ARTICLES, suivi, stockage::Droits::conserver,
                                stockage::Garde::siInchange, rendu, moment);

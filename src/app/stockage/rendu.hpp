@@ -1,33 +1,38 @@
 #pragma once
 
 // Les octets qu'une sauvegarde écrirait, faits en mémoire : une attente les
-// compare à ceux du fichier avant d'écrire quoi que ce soit. La place suffit à
-// 100 lignes du catalogue aux plus longs nombres.
+// compare à ceux du fichier avant d'écrire quoi que ce soit. Chaque ligne
+// s'écrit d'un format vérifié à la compilation, aux octets de printf.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "app/commun/chiffres.hpp"
+#include "app/commun/format.hpp"
 
 namespace stockage {
 
 class Rendu {
  public:
-  // Le plus qu'une sauvegarde écrit.
+  // Le plus qu'une sauvegarde écrit : 100 lignes du catalogue aux plus longs
+  // nombres y tiennent.
   static constexpr std::size_t kPlace = 16384;
 
-  // Ajoute une ligne formatée comme par printf ; faux si la place manque.
+  // Ajoute une ligne ; faux, et rien d'ajouté, si la place pourrait manquer.
   template <typename... Valeurs>
-  bool ligne(const char* format, Valeurs... valeurs) {
-    const std::size_t place = octets_.size() - taille_;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg) : le format de chaque table est un littéral
-    const int ecrits = std::snprintf(octets_.data() + taille_, place, format, valeurs...);
-    if (ecrits < 0 || static_cast<std::size_t>(ecrits) >= place) {
+  bool ligne(formats::FormatPour<Valeurs...> format, Valeurs... valeurs) {
+    const std::size_t borne = format.taille() + (placeDe<Valeurs>() + ... + 0);
+    if (borne > octets_.size() - taille_) {
       complet_ = false;
       return false;
     }
-    taille_ += static_cast<std::size_t>(ecrits);
+    std::size_t i = 0;
+    ((texte(format.avant(i)), valeur(valeurs), ++i), ...);
+    texte(format.avant(i));
     return true;
   }
   // Ajoute les octets tels quels ; faux si la place manque.
@@ -36,14 +41,30 @@ class Rendu {
       complet_ = false;
       return false;
     }
-    std::copy(octets.begin(), octets.end(), octets_.begin() + static_cast<std::ptrdiff_t>(taille_));
-    taille_ += octets.size();
+    texte({octets.data(), octets.size()});
     return true;
   }
   bool complet() const { return complet_; }
   std::span<const char> octets() const { return {octets_.data(), taille_}; }
 
  private:
+  template <typename Valeur>
+  static constexpr std::size_t placeDe() {
+    return std::is_same_v<Valeur, int> ? chiffres::kPlaceEntier : chiffres::kPlaceReel;
+  }
+  void texte(std::string_view morceau) {
+    std::copy(morceau.begin(), morceau.end(), octets_.begin() + static_cast<std::ptrdiff_t>(taille_));
+    taille_ += morceau.size();
+  }
+  void valeur(int entier) {
+    taille_ += chiffres::ecrireEntier(
+        std::span(octets_).subspan(taille_).first<chiffres::kPlaceEntier>(), entier);
+  }
+  void valeur(float reel) {
+    taille_ += chiffres::ecrireReel(
+        std::span(octets_).subspan(taille_).first<chiffres::kPlaceReel>(), reel);
+  }
+
   std::array<char, kPlace> octets_;  // écrit avant d'être lu
   std::size_t taille_ = 0;
   bool complet_ = true;
