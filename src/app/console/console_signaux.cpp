@@ -72,16 +72,17 @@ constexpr std::array kSignauxDeFin = {
     SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT,
 };
 
-// Un signal que le système refuse d'intercepter reste tel qu'il est.
-void intercepterUn(int numero, sigset_t& bloques) {
-  struct sigaction action {};
-  // Un signal ignoré dès le lancement (nohup, tâche de fond) le reste.
-  if (::sigaction(numero, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
-  action.sa_sigaction = noterSignalDeFin;
-  sigfillset(&action.sa_mask);  // un seul gestionnaire à la fois : une seule limite
-  // Sans SA_RESTART : une écriture bloquée doit s'interrompre, pas reprendre.
-  action.sa_flags = SA_SIGINFO;
-  if (::sigaction(numero, &action, nullptr) != 0) return;
+// Un signal que le système refuse d'intercepter reste tel qu'il est. Un seul
+// appel pose le gestionnaire et rend l'action d'avant : un signal ignoré dès
+// le lancement (nohup, tâche de fond) retrouve aussitôt son SIG_IGN, sans
+// avoir pu arriver entre les deux, tous étant bloqués le temps de la pose.
+void intercepterUn(int numero, const struct sigaction& action, sigset_t& bloques) {
+  struct sigaction avant {};
+  if (::sigaction(numero, &action, &avant) != 0) return;
+  if (avant.sa_handler == SIG_IGN) {
+    (void)::sigaction(numero, &avant, nullptr);
+    return;
+  }
   sigaddset(&bloques, numero);
   sigdelset(&masqueDAttente, numero);
 }
@@ -158,16 +159,25 @@ bool suivreLeTerminal() {
 }  // namespace
 
 void intercepter() {
-  sigset_t bloques;
-  sigemptyset(&bloques);
-  (void)::sigprocmask(SIG_BLOCK, nullptr, &masqueDAttente);
-  for (const int numero : kSignauxDeFin) intercepterUn(numero, bloques);
-  for (int numero = SIGRTMIN; numero <= SIGRTMAX; ++numero) intercepterUn(numero, bloques);
+  sigset_t tous;
+  sigfillset(&tous);
+  (void)::sigprocmask(SIG_BLOCK, &tous, &masqueDAttente);
+  struct sigaction action {};
+  action.sa_sigaction = noterSignalDeFin;
+  sigfillset(&action.sa_mask);  // un seul gestionnaire à la fois : une seule limite
+  // Sans SA_RESTART : une écriture bloquée doit s'interrompre, pas reprendre.
+  action.sa_flags = SA_SIGINFO;
+  // Le masque du lancement, et les signaux interceptés en plus.
+  sigset_t bloques = masqueDAttente;
+  for (const int numero : kSignauxDeFin) intercepterUn(numero, action, bloques);
+  for (int numero = SIGRTMIN; numero <= SIGRTMAX; ++numero) {
+    intercepterUn(numero, action, bloques);
+  }
   // SIGALRM, celui de la minuterie d'après un signal de fin, n'arrive qu'aux
   // attentes, même ignoré au lancement (il y est alors jeté sans rien couper).
   sigaddset(&bloques, SIGALRM);
   sigdelset(&masqueDAttente, SIGALRM);
-  (void)::sigprocmask(SIG_BLOCK, &bloques, nullptr);
+  (void)::sigprocmask(SIG_SETMASK, &bloques, nullptr);
   masquePret = true;
 }
 

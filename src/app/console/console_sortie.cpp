@@ -1,5 +1,6 @@
 #include "app/console/console_sortie.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +51,7 @@ class Tampon {
   void marquer() { marque_ = taille_; }
 
   // Ce qui attend depuis la dernière réponse lue.
-  std::string_view depuisLaMarque() const {
-    return {octets_.data() + marque_, taille_ - marque_};
-  }
+  std::string_view depuisLaMarque() const { return {octets_.data() + marque_, taille_ - marque_}; }
   unsigned envois() const { return envois_; }
 
  private:
@@ -135,7 +134,7 @@ enum class Genre { fichier, tube, autre };
 
 Genre genreDe(int descripteur) {
   struct stat etat {};
-  if (::fstat(descripteur, &etat) != 0) return Genre::autre;
+  if (::fstatat(descripteur, "", &etat, AT_EMPTY_PATH) != 0) return Genre::autre;
   if (S_ISREG(etat.st_mode)) return Genre::fichier;
   return S_ISFIFO(etat.st_mode) ? Genre::tube : Genre::autre;
 }

@@ -27,7 +27,7 @@ Attributs attributsDe(const struct stat& etat) {
 // chargement : un tube ou un dossier mis à sa place ne donne pas les siens.
 Attributs modeleDe(const char* cible, const Attributs& charges) {
   struct stat etat {};
-  if (::stat(cible, &etat) == 0 && S_ISREG(etat.st_mode)) return attributsDe(etat);
+  if (::fstatat(AT_FDCWD, cible, &etat, 0) == 0 && S_ISREG(etat.st_mode)) return attributsDe(etat);
   return charges;
 }
 
@@ -47,7 +47,7 @@ Disque* PlaceDuDisque::echanger(Disque* nouveau) { return std::exchange(disqueCo
 bool DisqueSysteme::ecriturePermise(const char* chemin) {
   struct stat etat {};
   // Un fichier absent sera créé ; une autre erreur, la réécriture la dira.
-  if (::stat(chemin, &etat) != 0) return true;
+  if (::fstatat(AT_FDCWD, chemin, &etat, 0) != 0) return true;
   if (::geteuid() == 0) return (etat.st_mode & 0222) != 0;
   return ::faccessat(AT_FDCWD, chemin, W_OK, AT_EACCESS) == 0;
 }
@@ -62,7 +62,7 @@ Reecrit DisqueSysteme::remplacerSiInchange(const Suivi& suivi, Droits droits,
     return change();
   }
   struct stat etat {};
-  const bool present = ::lstat(cible.c_str(), &etat) == 0;
+  const bool present = ::fstatat(AT_FDCWD, cible.c_str(), &etat, AT_SYMLINK_NOFOLLOW) == 0;
   const bool absent = !present && errno == ENOENT;
   // Un dossier, un tube, un fichier apparu ou disparu depuis le chargement.
   if (present ? !S_ISREG(etat.st_mode) || suivi.lecture != Lecture::entiere

@@ -27,7 +27,7 @@ int ouvrirLecture(int dossier, const char* chemin, int& erreur) {
     return -1;
   }
   struct stat etat {};
-  if (::fstat(descripteur, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+  if (::fstatat(descripteur, "", &etat, AT_EMPTY_PATH) != 0 || !S_ISREG(etat.st_mode)) {
     erreur = S_ISDIR(etat.st_mode) ? EISDIR : kPasUnFichierOrdinaire;
     (void)::close(descripteur);
     return -1;
@@ -37,7 +37,7 @@ int ouvrirLecture(int dossier, const char* chemin, int& erreur) {
 
 Attributs attributsDe(int descripteur) {
   struct stat etat {};
-  if (::fstat(descripteur, &etat) != 0) return {};
+  if (::fstatat(descripteur, "", &etat, AT_EMPTY_PATH) != 0) return {};
   return {.connus = true,
           .mode = static_cast<unsigned>(etat.st_mode & 07777),
           .proprietaire = static_cast<unsigned>(etat.st_uid),
@@ -46,7 +46,9 @@ Attributs attributsDe(int descripteur) {
 
 std::int64_t tailleDe(int descripteur) {
   struct stat etat {};
-  return ::fstat(descripteur, &etat) == 0 ? static_cast<std::int64_t>(etat.st_size) : -1;
+  return ::fstatat(descripteur, "", &etat, AT_EMPTY_PATH) == 0
+             ? static_cast<std::int64_t>(etat.st_size)
+             : -1;
 }
 
 bool Source::remplir() {

@@ -114,7 +114,9 @@ bool suivreLiens(const char* chemin, Chemin& cible, int& erreur) {
   }
   for (int saut = 0; saut <= kSautsMax; ++saut) {
     struct stat etat {};
-    if (::lstat(cible.c_str(), &etat) != 0 || !S_ISLNK(etat.st_mode)) return true;
+    if (::fstatat(AT_FDCWD, cible.c_str(), &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(etat.st_mode))
+      return true;
     char lien[kChemin];
     const ssize_t lus = ::readlink(cible.c_str(), lien, sizeof lien - 1);
     if (lus < 0) {

@@ -35,7 +35,7 @@ int forcerLeDossierDe(const char* chemin) {
   if (!(longueur == 0 ? dossier.copier(".") : dossier.copier({chemin, longueur}))) {
     return ENAMETOOLONG;
   }
-  const int descripteur = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int descripteur = ::openat(AT_FDCWD, dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descripteur < 0) return errno;
   const int erreur = ::fsync(descripteur) == 0 ? 0 : errno;
   (void)::close(descripteur);
@@ -89,7 +89,7 @@ int Temporaire::fermer() {
 
 void Temporaire::effacer() {
   if (!aEffacer_) return;
-  (void)::unlink(nom_.c_str());
+  (void)::unlinkat(AT_FDCWD, nom_.c_str(), 0);
   aEffacer_ = false;
 }
 
@@ -123,7 +123,7 @@ bool Reecriture::preparer(Droits droits, const Attributs& modele) {
   bool groupeRendu = true;
   if (modele.connus) {
     struct stat cree {};
-    if (::fstat(descripteur, &cree) != 0) {
+    if (::fstatat(descripteur, "", &cree, AT_EMPTY_PATH) != 0) {
       erreur_ = errno;
       return false;
     }
@@ -142,7 +142,8 @@ bool Reecriture::preparer(Droits droits, const Attributs& modele) {
   if (::fchmod(descripteur, voulu) == 0) return true;
   const int refus = errno;
   struct stat cree {};
-  if (::fstat(descripteur, &cree) == 0 && (cree.st_mode & 0444 & ~voulu) == 0) return true;
+  if (::fstatat(descripteur, "", &cree, AT_EMPTY_PATH) == 0 && (cree.st_mode & 0444 & ~voulu) == 0)
+    return true;
   erreur_ = refus;
   return false;
 }
@@ -218,7 +219,8 @@ Reecrit Reecriture::echangerSiInchange(Lecture lecture, const Empreinte& connue,
   // programme y a écrit jusqu'à l'échange s'y trouve. Effacé entre-temps, il
   // n'a plus rien à rendre : les octets de la session sont en place.
   struct stat ancien {};
-  const bool disparu = ::lstat(temporaire_.nom(), &ancien) != 0 && errno == ENOENT;
+  const bool disparu =
+      ::fstatat(AT_FDCWD, temporaire_.nom(), &ancien, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
   if (disparu || !changeDepuis(temporaire_.nom(), lecture, connue)) {
     temporaire_.effacer();
     return confirmer(Reecrit::Fin::remplace);

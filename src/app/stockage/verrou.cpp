@@ -119,10 +119,10 @@ void nettoyerLeDossier(const Dossier& dossier, Constat& constat) {
 // Ouvre le dossier ; 0, ENOENT s'il n'existe pas, ou l'erreur qui l'empêche.
 int ouvrir(const char* chemin, Dossier& dossier) {
   (void)dossier.chemin.copier(chemin);
-  dossier.descripteur = ::open(chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  dossier.descripteur = ::openat(AT_FDCWD, chemin, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dossier.descripteur < 0) return errno;
   struct stat etat {};
-  if (::fstat(dossier.descripteur, &etat) != 0) return errno;
+  if (::fstatat(dossier.descripteur, "", &etat, AT_EMPTY_PATH) != 0) return errno;
   dossier.peripherique = etat.st_dev;
   dossier.inoeud = etat.st_ino;
   return 0;
@@ -132,7 +132,8 @@ int ouvrir(const char* chemin, Dossier& dossier) {
 // nom de sa cible ; faux si le fichier n'est pas un lien.
 bool dossierDeLaCible(const char* chemin, Chemin& dossier, Chemin& nom) {
   struct stat etat {};
-  if (::lstat(chemin, &etat) != 0 || !S_ISLNK(etat.st_mode)) return false;
+  if (::fstatat(AT_FDCWD, chemin, &etat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(etat.st_mode))
+    return false;
   Chemin cible;
   int erreur = 0;
   if (!suivreLiens(chemin, cible, erreur)) return false;
