@@ -134,9 +134,8 @@ const std::string kSeulsLesArticles =
     kMenuResponsable + "Sauvegarde des articles effectuée.\n" + kAuRevoir;
 // De même quand une ligne rouge a suivi le menu à une attente : l'invite est
 // écrite de nouveau, pour que le curseur attende après elle.
-const std::string kSeulsLesArticlesApresUneLigneRouge = kMenuResponsable + essai::kVousChoisissez +
-                                                        "Sauvegarde des articles effectuée.\n" +
-                                                        kAuRevoir;
+const std::string kSeulsLesArticlesApresUneLigneRouge =
+    kMenuResponsable + essai::kVousChoisissez + "Sauvegarde des articles effectuée.\n" + kAuRevoir;
 // Le responsable ajoute le client 4, puis attend à son menu.
 const char* const kAjoutDuClient4 = "1\nmagasin\n8\n4\n";
 // Le client 1 ajoute deux articles 101 (crédit de 0.80), puis attend au menu.
@@ -666,6 +665,15 @@ TEST(ChangeDAilleurs, UnNomQuiNeTientPlusLeFichierEstUnChangement) {
          EXPECT_EQ(::unlink(client.c_str()), 0);
          EXPECT_EQ(::symlink("client.txt", client.c_str()), 0);
        }},
+      // Le même contenu ailleurs, hors du dossier tenu : ce n'est pas le fichier chargé.
+      {"un lien vers un autre fichier du même contenu",
+       [](const std::string& client) {
+         const std::string ailleurs = client.substr(0, client.rfind("/donnee/")) + "/ailleurs";
+         EXPECT_EQ(::mkdir(ailleurs.c_str(), 0755), 0);
+         essai::ecrireFichier(ailleurs + "/registre.txt", essai::lireFichier(client).value_or(""));
+         EXPECT_EQ(::unlink(client.c_str()), 0);
+         EXPECT_EQ(::symlink("../ailleurs/registre.txt", client.c_str()), 0);
+       }},
   };
   for (const auto& cas : table) {
     SCOPED_TRACE(cas.quoi);
@@ -678,8 +686,8 @@ TEST(ChangeDAilleurs, UnNomQuiNeTientPlusLeFichierEstUnChangement) {
     cas.changer(donnee + "/client.txt");
     session.ajouterEntree("8\n56\n");
     // La ligne rouge de l'attente, puis l'invite de nouveau.
-    ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable + ajout + ajout +
-                                  essai::kVousChoisissez}));
+    ASSERT_TRUE(
+        session.attendre({kConnecte + kMenuResponsable + ajout + ajout + essai::kVousChoisissez}));
     session.ajouterEntree("8\n57\n12\n");
     session.fermerEntree();
     const Resultat resultat = session.recolter();
@@ -692,6 +700,11 @@ TEST(ChangeDAilleurs, UnNomQuiNeTientPlusLeFichierEstUnChangement) {
         changeAilleurs("donnee/client.txt", "du registre des clients", "donnee/" + copie);
     // Dit à l'attente qui le trouve, puis en quittant.
     EXPECT_EQ(essai::visible(resultat.erreur), essai::visible(conflit + conflit));
+    // Un fichier ailleurs que le nom désigne maintenant n'est pas touché.
+    const auto autre = essai::lireFichier(dossier.chemin() + "/ailleurs/registre.txt");
+    if (autre) {
+      EXPECT_EQ(*autre, "1 12.40 0\n2 0.00 1\n55 0.00 0\n");
+    }
   }
 }
 
@@ -733,10 +746,9 @@ Resultat unAutreEcritJusteAvantLEchange(const essai::DossierTemporaire& dossier,
   essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
   const std::string donnee = dossier.chemin() + "/donnee";
   const std::string journal = dossier.chemin() + "/journal";
-  const essai::SousStrace strace("-o " + journal +
-                                 " -e trace=close,renameat2 -e inject=close:delay_enter=1000000:when=" +
-                                 std::to_string(rang) + " -e inject=renameat2:" + surLeRetour +
-                                 ":when=3");
+  const essai::SousStrace strace(
+      "-o " + journal + " -e trace=close,renameat2 -e inject=close:delay_enter=1000000:when=" +
+      std::to_string(rang) + " -e inject=renameat2:" + surLeRetour + ":when=3");
   essai::Execution session({.entree = "1\nmagasin\n8\n4\n", .secondes = 60}, dossier.chemin());
   EXPECT_TRUE(session.attendre({""}));  // toute la saisie partie
   // Le close retenu est le rang-ième : sa ligne paraît à son entrée.
@@ -811,9 +823,8 @@ TEST(ChangeDAilleurs, UnRegistreEnormeALaCaisseNEstPasRelu) {
   Resultat resultat;
   {
     const essai::SousStrace strace("-y -o " + journal + " -e trace=read");
-    essai::Execution session({.entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 +
-                                        "9\n"},
-                             dossier.chemin());
+    essai::Execution session(
+        {.entree = std::string("2\n1\n0\n100\n100\n") + kAjoutDeDeux101 + "9\n"}, dossier.chemin());
     ASSERT_TRUE(session.attendre({essai::kQuestionCagnotte}));
     const int fd = ::open((donnee + "/client.txt").c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);

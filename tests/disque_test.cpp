@@ -368,12 +368,12 @@ TEST(Disque, UneEcritureNonConfirmeeEstRefaiteEnEntierALAttenteSuivante) {
   const std::string nouvelEssai = " : nouvel essai à la prochaine saisie.\033[0m\n";
   const struct {
     const char* quoi;
-    const char* fichier;  // celui dont le temporaire compte
-    bool conflit;         // le registre changé d'ailleurs au menu, puis « 8 4 »
+    const char* fichier;   // celui dont le temporaire compte
+    bool conflit;          // le registre changé d'ailleurs au menu, puis « 8 4 »
     const char* reponses;  // après le menu ; une attente au menu suivant
-    int fsyncRate;        // celui du dossier, après la première écriture
-    std::string erreur;   // ce que la session dit, en entier
-    int ecritures;        // du temporaire : la première, puis le nouvel essai
+    int fsyncRate;         // celui du dossier, après la première écriture
+    std::string erreur;    // ce que la session dit, en entier
+    int ecritures;         // du temporaire : la première, puis le nouvel essai
   } table[] = {
       {"le registre", "client.txt", false, "8\n4\n", 3,
        "\033[31mERREUR : donnee/client.txt est remplacé, mais le disque n'a pas confirmé "
@@ -396,9 +396,9 @@ TEST(Disque, UneEcritureNonConfirmeeEstRefaiteEnEntierALAttenteSuivante) {
     essai::preparerDossier({.avant = kDonnees}, dossier.chemin());
     Resultat resultat;
     {
-      const essai::SousStrace strace("-y -o " + journal +
-                                     " -e trace=fsync,write -e inject=fsync:error=EIO:when=" +
-                                     std::to_string(cas.fsyncRate));
+      const essai::SousStrace strace(
+          "-y -o " + journal +
+          " -e trace=fsync,write -e inject=fsync:error=EIO:when=" + std::to_string(cas.fsyncRate));
       essai::Execution session({.entree = "1\nmagasin\n"}, dossier.chemin());
       ASSERT_TRUE(session.attendre({kConnecte + kMenuResponsable}));
       if (cas.conflit) {

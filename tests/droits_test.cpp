@@ -81,10 +81,20 @@ TEST(Droits, LeGroupeDuFichierEstGardeOuSesDroitsRetires) {
   } table[] = {
       {"membre du groupe : réécrit", {kGroupe}, false, 1000, 0660, kGroupe, 0660},
       {"membre du groupe : la copie", {kGroupe}, true, 1000, 0660, kGroupe, 0660},
-      {"hors du groupe : réécrit", {}, false, essai::kUtilisateurOrdinaire, 0664,
-       essai::kGroupeOrdinaire, 0600},
-      {"hors du groupe : la copie", {}, true, essai::kUtilisateurOrdinaire, 0664,
-       essai::kGroupeOrdinaire, 0600},
+      {"hors du groupe : réécrit",
+       {},
+       false,
+       essai::kUtilisateurOrdinaire,
+       0664,
+       essai::kGroupeOrdinaire,
+       0600},
+      {"hors du groupe : la copie",
+       {},
+       true,
+       essai::kUtilisateurOrdinaire,
+       0664,
+       essai::kGroupeOrdinaire,
+       0600},
   };
   for (const auto& cas : table) {
     SCOPED_TRACE(cas.quoi);
@@ -104,8 +114,9 @@ TEST(Droits, LeGroupeDuFichierEstGardeOuSesDroitsRetires) {
     ici.dossier = dossier.chemin();
     ici.entree = "1\nmagasin\n8\n4\n";
     essai::Execution session(ici, dossier.chemin());
-    ASSERT_TRUE(session.attendre({kMenuResponsable + "\t Veuillez entrer le numéro du nouveau "
-                                                     "client\n" +
+    ASSERT_TRUE(session.attendre({kMenuResponsable +
+                                  "\t Veuillez entrer le numéro du nouveau "
+                                  "client\n" +
                                   kMenuResponsable}));
     if (cas.conflit) {
       essai::ecrireFichier(donnee + "/client.txt",
@@ -115,7 +126,8 @@ TEST(Droits, LeGroupeDuFichierEstGardeOuSesDroitsRetires) {
     session.fermerEntree();
     const Resultat resultat = session.recolter();
     EXPECT_EQ(resultat.statut, 0);
-    const std::string nom = cas.conflit ? copieEnConflit(resultat.apres, "client.txt") : "client.txt";
+    const std::string nom =
+        cas.conflit ? copieEnConflit(resultat.apres, "client.txt") : "client.txt";
     ASSERT_NE(nom, "") << essai::visible(resultat.erreur);
     EXPECT_NE(resultat.apres.at(nom).find("5 0.00 0\n"), std::string::npos);
     struct stat etat {};
@@ -155,8 +167,8 @@ TEST(Droits, SansDroitsQuiSeChangentLaSauvegardeSeFaitQuandMeme) {
     const std::string copie = copieEnConflit(resultat.apres, "articles.txt");
     ASSERT_NE(copie, "") << essai::visible(resultat.erreur);
     EXPECT_EQ(essai::visible(resultat.erreur),
-              essai::visible(essai::changeAilleurs("donnee/articles.txt", "du catalogue",
-                                                   "donnee/" + copie)));
+              essai::visible(
+                  essai::changeAilleurs("donnee/articles.txt", "du catalogue", "donnee/" + copie)));
     EXPECT_EQ(resultat.apres.at("client.txt"), "1 12.40 0\n2 0.00 1\n4 0.00 0\n5 0.00 0\n");
     EXPECT_EQ(resultat.apres.at("mdp.txt"), "qrxyhdx 3");
     EXPECT_EQ(resultat.apres.at(copie), kDonnees.at("articles.txt"));

@@ -53,7 +53,8 @@ class Rendu {
     return std::is_same_v<Valeur, int> ? chiffres::kPlaceEntier : chiffres::kPlaceReel;
   }
   void texte(std::string_view morceau) {
-    std::copy(morceau.begin(), morceau.end(), octets_.begin() + static_cast<std::ptrdiff_t>(taille_));
+    std::copy(morceau.begin(), morceau.end(),
+              octets_.begin() + static_cast<std::ptrdiff_t>(taille_));
     taille_ += morceau.size();
   }
   void valeur(int entier) {
