@@ -282,21 +282,6 @@ TEST(Signal, UnLecteurLentRecoitLaSauvegardeEtLAuRevoir) {
   essai::verifierDonnee(avecRegistre("1 12.40 0\n2 0.00 1\n55 0.00 0\n"), r);
 }
 
-// Vide quand les deux sorties sont les mêmes ; sinon, le premier octet qui
-// diffère et ce qui l'entoure : des sorties de plusieurs mégaoctets ne se
-// montrent pas en entier.
-std::string premierEcart(const std::string& obtenue, const std::string& attendue) {
-  const auto [ici, la] =
-      std::mismatch(obtenue.begin(), obtenue.end(), attendue.begin(), attendue.end());
-  if (ici == obtenue.end() && la == attendue.end()) return "";
-  const auto place = static_cast<std::size_t>(ici - obtenue.begin());
-  const std::size_t debut = place - std::min<std::size_t>(place, 200);
-  return "octet " + std::to_string(place) + " (" + std::to_string(obtenue.size()) + " octets, " +
-         std::to_string(attendue.size()) + " attendus) : « " +
-         essai::visible(obtenue.substr(debut, 400)) + " » au lieu de « " +
-         essai::visible(attendue.substr(debut, 400)) + " »";
-}
-
 // L'entrée et la sortie sont des fichiers ordinaires : aucune lecture ni
 // écriture n'attend jamais. Un signal de fin est pris à la lecture suivante de
 // l'entrée, pas à sa fin : la réponse commencée va au bout, puis la session
@@ -339,7 +324,7 @@ TEST(Signal, UneEntreeToujoursPreteFinitALaLectureSuivante) {
   // La même session, l'entrée finie après ces réponses : mêmes octets, mêmes fichiers.
   const Resultat coupee =
       essai::lancer({.entree = "1\nmagasin\n" + essai::repete("99\n", lues), .avant = kDonnees});
-  EXPECT_EQ(premierEcart(r.sortie, coupee.sortie), "");
+  EXPECT_EQ(essai::premierEcart(r.sortie, coupee.sortie), "");
   EXPECT_EQ(r.erreur, coupee.erreur);
   essai::verifierDonnee(coupee.apres, r);
   essai::verifierDonnee(kDonnees, r);
@@ -402,7 +387,7 @@ TEST(Signal, UneEcritureBloqueeParUnAutreEstCoupeeALaFinDeLaSeconde) {
   EXPECT_FALSE(r.tempsDepasse);
   EXPECT_EQ(r.statut, 0);
   // Le tube ne tient que ce que l'autre y a mis : l'invite n'a pas trouvé de place.
-  EXPECT_EQ(premierEcart(r.sortie, std::string(pris, '#')), "");
+  EXPECT_EQ(essai::premierEcart(r.sortie, std::string(pris, '#')), "");
   EXPECT_EQ(r.erreur, "");
   essai::verifierDonnee(kDonnees, r);
 }
