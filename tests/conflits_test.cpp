@@ -940,8 +940,12 @@ TEST(ChangeDAilleurs, LaVisiteFusionneDeuxFoisEtRefaitUneFusionNonConfirmee) {
       session.ajouterEntree("3\n101\n2\n");
       ASSERT_TRUE(session.attendre({.texte = kEcranAjout + menu, .contient = true}));
       // Une attente où rien ne change : seule une fusion à refaire y écrit.
-      session.ajouterEntree("2\n");
-      ASSERT_TRUE(session.attendre({.texte = "12.50\n\n" + menu, .contient = true}));
+      // Sans elle, la seconde fusion suit aussitôt la première : la cagnotte
+      // « chargée » doit avoir avancé avec l'écriture de la première.
+      if (!confirmee) {
+        session.ajouterEntree("2\n");
+        ASSERT_TRUE(session.attendre({.texte = "12.50\n\n" + menu, .contient = true}));
+      }
       ajouterA(donnee + "/client.txt", "8 2.00 0\n");
       session.ajouterEntree("3\n102\n1\n9\n0\n");
       session.fermerEntree();
