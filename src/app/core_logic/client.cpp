@@ -69,7 +69,7 @@ stockage::Bilan sauvegarderLeRegistre(const stockage::Rendu& rendu, stockage::Su
 }
 
 // Des caractères en mémoire, pour la grammaire des nombres des fichiers.
-struct Texte {
+struct CaracteresEnMemoire {
   const char* c;
   int regarder() const { return *c == '\0' ? nombres::kFin : static_cast<unsigned char>(*c); }
   void avancer() { ++c; }
@@ -88,7 +88,7 @@ float commeRelue(float cagnotte) {
   const std::size_t taille =
       chiffres::ecrireReel(std::span(ecrite).first<chiffres::kPlaceReel>(), cagnotte);
   ecrite[taille] = '\0';
-  Texte texte{ecrite.data()};
+  CaracteresEnMemoire texte{ecrite.data()};
   float relue = cagnotte;
   (void)nombres::lireReel(texte, relue);
   return relue;
