@@ -686,6 +686,8 @@ TEST(PointDeSauvegarde, UnConflitGardeUneSeuleCopieTenueAJour) {
   EXPECT_EQ(copies.begin()->second, avec4 + "5 0.00 0\n");
   EXPECT_TRUE(
       execution.attendre({.texte = essai::registreChangeAilleurs(copie), .surErreur = true}));
+  // Puis l'invite de nouveau, pour que le curseur attende après elle.
+  ASSERT_TRUE(execution.attendre({kMenu + kMenu}));
   EXPECT_EQ(magasin.fichier("client.txt"), dAilleurs);
 
   ASSERT_TRUE(taperPuisAttendre(execution, "8\n6\n", kMenu));

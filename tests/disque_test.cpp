@@ -379,9 +379,9 @@ TEST(Disque, UneEcritureNonConfirmeeEstRefaiteEnEntierALAttenteSuivante) {
        "\033[31mERREUR : donnee/client.txt est remplacé, mais le disque n'a pas confirmé "
        "l'écriture (Input/output error)" +
            nouvelEssai,
-       2},
+       3},
       // « 8 4 » fait la copie (fsync 1 à 3) ; « 8 5 » la remplace (4 à 6).
-      {"la copie du registre", "client.txt", true, "8\n5\n", 6, "", 3},
+      {"la copie du registre", "client.txt", true, "8\n5\n", 6, "", 4},
       {"le mot de passe", "mdp.txt", false, "11\n0\nnouveau\nnouveau\n3\n", 3,
        "\033[31mERREUR : donnee/mdp.txt est remplacé, mais le disque n'a pas confirmé "
        "l'écriture (Input/output error)" +
@@ -404,10 +404,16 @@ TEST(Disque, UneEcritureNonConfirmeeEstRefaiteEnEntierALAttenteSuivante) {
       if (cas.conflit) {
         essai::ecrireFichier(donnee + "/client.txt", kDonnees.at("client.txt") + "9 1.00 0\n");
         session.ajouterEntree("8\n4\n");
-        ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4}));
+        // Le conflit dit à l'attente, puis l'invite de nouveau.
+        ASSERT_TRUE(session.attendre({kAuMenuApresAjoutDu4 + essai::kVousChoisissez}));
       }
+      const std::size_t depuis = session.vus();
       session.ajouterEntree(cas.reponses);
-      ASSERT_TRUE(session.attendre({kMenuResponsable}));
+      // La ligne rouge d'une attente est suivie de l'invite de nouveau ; celle
+      // du mot de passe vient de son dialogue, avant le menu.
+      const bool dialogue = std::string(cas.fichier) == "mdp.txt";
+      ASSERT_TRUE(session.attendre(
+          {.texte = kMenuResponsable + (dialogue ? "" : essai::kVousChoisissez), .apres = depuis}));
       // Une attente de plus, où rien n'a changé.
       session.ajouterEntree("2\n999\n");
       ASSERT_TRUE(session.attendre({"\t Article introuvable\n" + kMenuResponsable}));
