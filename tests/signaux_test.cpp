@@ -346,10 +346,14 @@ TEST(Signal, UneEcritureInterrompueAvantToutOctetSeRefait) {
   essai::preparerDossier(lancement, dossier.chemin());
   essai::Execution execution(lancement, dossier.chemin());
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(lancement.secondes);
-  while (execution.appelEnCours() != SYS_ppoll && std::chrono::steady_clock::now() < limite) {
+  // L'appel vu, gardé tel : retenu par strace, le programme peut se lire un
+  // instant hors de lui (-1) juste après.
+  long appel = -1;
+  while ((appel = execution.appelEnCours()) != SYS_ppoll &&
+         std::chrono::steady_clock::now() < limite) {
     ::usleep(1000);
   }
-  ASSERT_EQ(execution.appelEnCours(), SYS_ppoll) << "le programme n'attend pas son entrée";
+  ASSERT_EQ(appel, SYS_ppoll) << "le programme n'attend pas son entrée";
   execution.signaler(SIGTERM);
   execution.limiter(std::chrono::seconds(lancement.secondesPourFinir));
   const Resultat r = execution.recolter();
