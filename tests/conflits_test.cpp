@@ -844,7 +844,7 @@ TEST(ChangeDAilleurs, UnRegistreEnormeALaCaisseNEstPasRelu) {
   for (std::string ligne; std::getline(flux, ligne);) {
     if (ligne.find("/donnee/client.txt>") == std::string::npos) continue;
     const auto egal = ligne.rfind(" = ");
-    if (egal != std::string::npos) lus += std::atoll(ligne.c_str() + egal + 3);
+    if (egal != std::string::npos) lus += std::strtoll(ligne.c_str() + egal + 3, nullptr, 10);
   }
   EXPECT_LT(lus, 1 << 20) << "octets lus du registre";
   const std::string copie = copieEnConflit(resultat.apres, "client.txt");
@@ -959,8 +959,10 @@ TEST(ChangeDAilleurs, LaVisiteFusionneDeuxFoisEtRefaitUneFusionNonConfirmee) {
     std::istringstream trace(essai::lireFichier(journal).value_or(""));
     int ecritures = 0;
     for (std::string ligne; std::getline(trace, ligne);) {
-      ecritures += ligne.find(" write(") != std::string::npos &&
-                   ligne.find("/.client.txt.sauvegarde-magasin-") != std::string::npos;
+      if (ligne.find(" write(") != std::string::npos &&
+          ligne.find("/.client.txt.sauvegarde-magasin-") != std::string::npos) {
+        ++ecritures;
+      }
     }
     EXPECT_EQ(ecritures, confirmee ? 2 : 3);
     if (confirmee) {
