@@ -61,27 +61,8 @@ const Fichiers& exemple() {
 
 // --- Ce que montre donnee/ : noms, droits, octets ------------------------------
 
-struct Entree {
-  std::string nature;  // « fichier 0644 », « dossier 0755 »…
-  std::string octets;
-  bool operator==(const Entree&) const = default;
-};
-using Etat = std::map<std::string, Entree>;
-
-Etat etatDe(const std::string& donnee) {
-  const essai::Contenu contenu = essai::lireDossier(donnee);
-  const auto nature = [&](const std::string& nom, const std::string& quoi) {
-    struct stat etat {};
-    if (::lstat((donnee + "/" + nom).c_str(), &etat) != 0) return std::string("disparu");
-    char droits[8];
-    (void)std::snprintf(droits, sizeof droits, "%04o", etat.st_mode & 07777);
-    return quoi + " " + droits;
-  };
-  Etat etat;
-  for (const auto& [nom, octets] : contenu.fichiers) etat[nom] = {nature(nom, "fichier"), octets};
-  for (const auto& [nom, quoi] : contenu.autres) etat[nom] = {nature(nom, quoi), ""};
-  return etat;
-}
+using Etat = essai::EtatDuDossier;
+using essai::etatDe;
 
 ::testing::AssertionResult memeEtat(const Etat& attendu, const Etat& obtenu) {
   std::ostringstream ecarts;

@@ -12,40 +12,41 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <type_traits>
 
 #include "app/core_logic/panier.hpp"
 #include "support/tirages.hpp"
 
 namespace {
 
-testing::AssertionResult memeFma(double x, double y, double z) {
-  const double attendu = std::fma(x, y, z);
-  const double calcule = flottants::fma(x, y, z);
-  if (std::bit_cast<std::uint64_t>(attendu) == std::bit_cast<std::uint64_t>(calcule)) {
+// Le même résultat que libm au bit près, ou l'appel et les deux résultats.
+template <typename Reel, typename... Operandes>
+testing::AssertionResult auBitPres(const char* nom, Reel attendu, Reel calcule,
+                                   Operandes... operandes) {
+  using Bits = std::conditional_t<sizeof(Reel) == 8, std::uint64_t, std::uint32_t>;
+  if (std::bit_cast<Bits>(attendu) == std::bit_cast<Bits>(calcule)) {
     return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << std::hexfloat << "fma(" << x << ", " << y << ", " << z
-                                     << ") : libm " << attendu << ", programme " << calcule;
+  // Un seul flux : chaque << d'un AssertionResult en ouvre un neuf, où
+  // std::hexfloat ne tiendrait pas.
+  testing::Message appel;
+  appel << std::hexfloat << nom << "(";
+  const char* separateur = "";
+  ((appel << separateur << operandes, separateur = ", "), ...);
+  appel << ") : libm " << attendu << ", programme " << calcule;
+  return testing::AssertionFailure() << appel;
+}
+
+testing::AssertionResult memeFma(double x, double y, double z) {
+  return auBitPres("fma", std::fma(x, y, z), flottants::fma(x, y, z), x, y, z);
 }
 
 testing::AssertionResult memeFmaf(float x, float y, float z) {
-  const float attendu = std::fma(x, y, z);
-  const float calcule = flottants::fmaf(x, y, z);
-  if (std::bit_cast<std::uint32_t>(attendu) == std::bit_cast<std::uint32_t>(calcule)) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << std::hexfloat << "fmaf(" << x << ", " << y << ", " << z
-                                     << ") : libm " << attendu << ", programme " << calcule;
+  return auBitPres("fmaf", std::fma(x, y, z), flottants::fmaf(x, y, z), x, y, z);
 }
 
 testing::AssertionResult memeNearbyint(double x) {
-  const double attendu = std::nearbyint(x);
-  const double calcule = flottants::nearbyint(x);
-  if (std::bit_cast<std::uint64_t>(attendu) == std::bit_cast<std::uint64_t>(calcule)) {
-    return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << std::hexfloat << "nearbyint(" << x << ") : libm " << attendu
-                                     << ", programme " << calcule;
+  return auBitPres("nearbyint", std::nearbyint(x), flottants::nearbyint(x), x);
 }
 
 // Les opérandes des mouvements de la propriété de la cagnotte (ajout,

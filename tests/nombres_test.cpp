@@ -61,8 +61,10 @@ testing::AssertionResult commeLaBibliotheque(const std::string& texte) {
   if (*source.c != '\0')
     return testing::AssertionFailure() << '"' << texte << "\" : pas lu en entier";
   if (accepte && bitsDe(lu) != bitsDe(attendu)) {
-    return testing::AssertionFailure()
-           << '"' << texte << "\" : lu " << std::hexfloat << lu << ", strtof " << attendu;
+    // Un seul flux, pour que std::hexfloat y tienne.
+    testing::Message ecart;
+    ecart << '"' << texte << "\" : lu " << std::hexfloat << lu << ", strtof " << attendu;
+    return testing::AssertionFailure() << ecart;
   }
   return testing::AssertionSuccess();
 }

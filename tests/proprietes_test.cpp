@@ -174,28 +174,8 @@ Releve relever(const essai::Lancement& lancement, const std::vector<std::string>
 
 // --- Ce que laisse donnee/ ------------------------------------------------------
 
-struct Entree {
-  std::string nature;  // « fichier 0644 », « dossier 0755 »…
-  std::string octets;
-  bool operator==(const Entree&) const = default;
-};
-using Etat = std::map<std::string, Entree>;
-
-// Chaque nom de donnee/ : sa nature, ses droits et, pour un fichier, ses octets.
-Etat etatDe(const std::string& donnee) {
-  const essai::Contenu contenu = essai::lireDossier(donnee);
-  const auto nature = [&](const std::string& nom, const std::string& quoi) {
-    struct stat etat {};
-    if (::lstat((donnee + "/" + nom).c_str(), &etat) != 0) return quoi + " disparu";
-    char droits[8];
-    (void)std::snprintf(droits, sizeof droits, "%04o", etat.st_mode & 07777);
-    return quoi + " " + droits;
-  };
-  Etat etat;
-  for (const auto& [nom, octets] : contenu.fichiers) etat[nom] = {nature(nom, "fichier"), octets};
-  for (const auto& [nom, quoi] : contenu.autres) etat[nom] = {nature(nom, quoi), ""};
-  return etat;
-}
+using Etat = essai::EtatDuDossier;
+using essai::etatDe;
 
 // La première ligne où deux textes diffèrent, telle qu'on la lit.
 std::string premiereDifference(const std::string& obtenu, const std::string& attendu) {

@@ -289,6 +289,21 @@ Contenu lireDossier(const std::string& dossier) {
   return contenu;
 }
 
+EtatDuDossier etatDe(const std::string& dossier) {
+  const Contenu contenu = lireDossier(dossier);
+  const auto nature = [&](const std::string& nom, const std::string& quoi) {
+    struct stat etat {};
+    if (::lstat((dossier + "/" + nom).c_str(), &etat) != 0) return quoi + " disparu";
+    char droits[8];
+    (void)std::snprintf(droits, sizeof droits, "%04o", etat.st_mode & 07777);
+    return quoi + " " + droits;
+  };
+  EtatDuDossier etat;
+  for (const auto& [nom, octets] : contenu.fichiers) etat[nom] = {nature(nom, "fichier"), octets};
+  for (const auto& [nom, quoi] : contenu.autres) etat[nom] = {nature(nom, quoi), ""};
+  return etat;
+}
+
 void preparerDossier(const Lancement& lancement, const std::string& dossier) {
   const std::string donnee = dossier + "/donnee";
   if (::mkdir(donnee.c_str(), 0755) != 0) echec("mkdir");

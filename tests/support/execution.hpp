@@ -291,6 +291,15 @@ struct Contenu {
   Autres autres;
 };
 Contenu lireDossier(const std::string& dossier);
+// Ce que montre un dossier, nom par nom : sa nature et ses droits
+// (« fichier 0644 », « dossier 0755 »…) et, pour un fichier, ses octets.
+struct EntreeDuDossier {
+  std::string nature;
+  std::string octets;
+  bool operator==(const EntreeDuDossier&) const = default;
+};
+using EtatDuDossier = std::map<std::string, EntreeDuDossier>;
+EtatDuDossier etatDe(const std::string& dossier);
 
 // Le temps de sa vie, chaque programme lancé l'est sous strace, avec ces
 // options (« -o journal -e trace=… -e inject=… ») ; LeakSanitizer, qui ne

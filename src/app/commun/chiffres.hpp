@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <span>
+#include <type_traits>
 
 namespace chiffres {
 
@@ -38,5 +39,30 @@ std::size_t ecrireDouble(std::span<char, kPlaceDouble> place, double valeur);
 
 // Vrai quand "%.2f" écrirait 0.00 (ou -0.00) : jamais pour un non fini.
 bool nulADeuxDecimales(float valeur);
+
+// La place de l'écriture la plus longue d'une valeur de ce type.
+template <typename Valeur>
+constexpr std::size_t placeDe() {
+  if constexpr (std::is_same_v<Valeur, int>) {
+    return kPlaceEntier;
+  } else if constexpr (std::is_same_v<Valeur, float>) {
+    return kPlaceReel;
+  } else {
+    static_assert(std::is_same_v<Valeur, double>, "des int, des float et des double");
+    return kPlaceDouble;
+  }
+}
+
+// Écrit `valeur` à `vers`, qui a placeDe<type>() octets devant lui, pour qui
+// a déjà borné toute une ligne ; rend la fin de ce qui est écrit.
+inline char* ecrireA(char* vers, int valeur) {
+  return vers + ecrireEntier(std::span<char, kPlaceEntier>(vers, kPlaceEntier), valeur);
+}
+inline char* ecrireA(char* vers, float valeur) {
+  return vers + ecrireReel(std::span<char, kPlaceReel>(vers, kPlaceReel), valeur);
+}
+inline char* ecrireA(char* vers, double valeur) {
+  return vers + ecrireDouble(std::span<char, kPlaceDouble>(vers, kPlaceDouble), valeur);
+}
 
 }  // namespace chiffres

@@ -90,40 +90,16 @@ inline char* copier(char* vers, std::string_view texte) {
   return vers + n;
 }
 
-template <typename Valeur>
-constexpr std::size_t placeDe() {
-  if constexpr (std::is_same_v<Valeur, int>) {
-    return chiffres::kPlaceEntier;
-  } else if constexpr (std::is_same_v<Valeur, float>) {
-    return chiffres::kPlaceReel;
-  } else {
-    return chiffres::kPlaceDouble;
-  }
-}
-
-inline char* ecrireValeur(char* vers, int valeur) {
-  return vers + chiffres::ecrireEntier(
-                    std::span<char, chiffres::kPlaceEntier>(vers, chiffres::kPlaceEntier), valeur);
-}
-inline char* ecrireValeur(char* vers, float valeur) {
-  return vers + chiffres::ecrireReel(
-                    std::span<char, chiffres::kPlaceReel>(vers, chiffres::kPlaceReel), valeur);
-}
-inline char* ecrireValeur(char* vers, double valeur) {
-  return vers + chiffres::ecrireDouble(
-                    std::span<char, chiffres::kPlaceDouble>(vers, chiffres::kPlaceDouble), valeur);
-}
-
 template <typename... Valeurs>
 void remplir(Flux flux, const Format<Valeurs...>& format, Valeurs... valeurs) {
   // Sans texte, ce que le format écrira est borné : quand le tampon a la
   // place, tout s'y écrit d'un trait. Sinon, morceau par morceau, et le
   // tampon qui se remplit en chemin part plein, comme toujours.
   if constexpr (((!std::is_pointer_v<Valeurs>)&&...)) {
-    char* vers = placeLibre(flux, format.taille() + (placeDe<Valeurs>() + ... + 0));
+    char* vers = placeLibre(flux, format.taille() + (chiffres::placeDe<Valeurs>() + ... + 0));
     if (vers != nullptr) {
       std::size_t i = 0;
-      ((vers = copier(vers, format.avant(i)), vers = ecrireValeur(vers, valeurs), ++i), ...);
+      ((vers = copier(vers, format.avant(i)), vers = chiffres::ecrireA(vers, valeurs), ++i), ...);
       finirEnPlace(flux, copier(vers, format.avant(i)));
       return;
     }

@@ -75,13 +75,6 @@ struct CaracteresEnMemoire {
   void avancer() { ++c; }
 };
 
-// Le fichier tient les octets de la session, confirmés ou non.
-bool estEnPlace(const stockage::Bilan& bilan) {
-  return bilan.fichier == stockage::Fichier::ecrit ||
-         bilan.fichier == stockage::Fichier::rienAEcrire ||
-         bilan.fichier == stockage::Fichier::echangeNonRendu;
-}
-
 // La cagnotte telle qu'un chargement la relira du fichier : à deux décimales.
 float commeRelue(float cagnotte) {
   std::array<char, chiffres::kPlaceReel + 1> ecrite;  // écrit avant d'être lu
@@ -177,7 +170,7 @@ stockage::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_charge
       // sauvegarde suivante ne les écrase pas avec l'ancienne table.
       clients = *fusion;
       suivi = relecture;
-      if (estEnPlace(bilan)) {
+      if (stockage::estEnPlace(bilan)) {
         cagnotte_chargee = commeRelue(
             clients.cagnotte[aLaLigne(trouver_index_client(num_client, clients.num, clients.nb))]);
       }
@@ -185,7 +178,7 @@ stockage::Bilan sauvegarde_clients_visite(int num_client, float& cagnotte_charge
     }
   }
   const stockage::Bilan bilan = sauvegarderLeRegistre(rendu, suivi, moment);
-  if (ligne >= 0 && estEnPlace(bilan))
+  if (ligne >= 0 && stockage::estEnPlace(bilan))
     cagnotte_chargee = commeRelue(clients.cagnotte[aLaLigne(ligne)]);
   return bilan;
 }

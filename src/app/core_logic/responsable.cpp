@@ -62,6 +62,9 @@ int lireFichierMdp(int descripteur, std::span<char> mot, int& decalage) {
   return static_cast<int>(longueur);
 }
 
+// Le contenu du fichier du mot de passe : le mot chiffré, un blanc, le décalage.
+using ContenuMdp = std::array<char, TAILLE_SAISIE_MDP + 16>;
+
 // Le mot de passe écrit que le disque n'a pas encore confirmé : déjà en
 // vigueur, ses octets chiffrés attendent d'être réécrits en entier à chaque
 // attente. Seul état gardé d'une opération à l'autre : sans lui, le fichier
@@ -69,7 +72,7 @@ int lireFichierMdp(int descripteur, std::span<char> mot, int& decalage) {
 struct MotDePasseAConfirmer {
   bool enAttente = false;
   stockage::Suivi suivi;
-  std::array<char, TAILLE_SAISIE_MDP + 16> octets;  // les `taille` premiers seuls
+  ContenuMdp octets;  // les `taille` premiers seuls
   std::size_t taille = 0;
   messages::DejaDit dit;
 };
@@ -131,7 +134,7 @@ int decodageMDP(std::span<char> saisi) {
 
 int enregistrerMotDePasse(std::span<char> mdp, int decalage) {
   // Le mot n'est chiffré en place que si le fichier le reçoit.
-  std::array<char, TAILLE_SAISIE_MDP + 16> contenu;  // les `taille` premiers seuls
+  ContenuMdp contenu;  // les `taille` premiers seuls
   const std::size_t longueur = std::min(mdp.size(), contenu.size() - 16);
   std::copy_n(mdp.begin(), longueur, contenu.begin());
   chiffrementCesar(std::span(contenu).first(longueur), decalage);
@@ -161,7 +164,7 @@ void confirmerMotDePasse(stockage::Moment moment) {
   if (!aConfirmer.enAttente) return;
   const stockage::Bilan bilan = ecrireLeMotDePasse(
       aConfirmer.suivi, std::span(aConfirmer.octets).first(aConfirmer.taille), moment);
-  aConfirmer.enAttente = !(bilan.fichier == stockage::Fichier::ecrit && bilan.erreurDisque == 0);
+  aConfirmer.enAttente = !stockage::estEnregistre(bilan);
   if (moment == stockage::Moment::attente) {
     messages::pointDeSauvegarde(messages::Table::motDePasse, bilan, aConfirmer.dit);
   } else {

@@ -16,13 +16,6 @@ namespace {
 constinit DisqueSysteme disqueSysteme;
 constinit Disque* disqueCourant = &disqueSysteme;
 
-Attributs attributsDe(const struct stat& etat) {
-  return {.connus = true,
-          .mode = static_cast<unsigned>(etat.st_mode & 07777),
-          .proprietaire = static_cast<unsigned>(etat.st_uid),
-          .groupe = static_cast<unsigned>(etat.st_gid)};
-}
-
 // Ceux du fichier en place s'il est un fichier ordinaire, sinon ceux du
 // chargement : un tube ou un dossier mis à sa place ne donne pas les siens.
 Attributs modeleDe(const char* cible, const Attributs& charges) {

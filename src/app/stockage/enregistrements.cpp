@@ -61,8 +61,7 @@ Charge chargerColonnes(const char* chemin, int capacite, std::initializer_list<C
   Charge charge;
   // Ce que le nom désigne maintenant : la sauvegarde n'écrit que là. Un nom
   // qui boucle ne s'ouvre pas non plus.
-  int erreur = 0;
-  if (!suivreLiens(chemin, suivi.cible, erreur)) (void)suivi.cible.copier(chemin);
+  retenirCible(chemin, suivi.cible);
   const int descripteur = ouvrirLecture(AT_FDCWD, chemin, charge.erreur);
   if (descripteur < 0) {
     // Un fichier absent n'a rien à perdre : la sauvegarde le crée.

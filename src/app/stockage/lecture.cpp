@@ -35,13 +35,17 @@ int ouvrirLecture(int dossier, const char* chemin, int& erreur) {
   return descripteur;
 }
 
-Attributs attributsDe(int descripteur) {
-  struct stat etat {};
-  if (::fstatat(descripteur, "", &etat, AT_EMPTY_PATH) != 0) return {};
+Attributs attributsDe(const struct stat& etat) {
   return {.connus = true,
           .mode = static_cast<unsigned>(etat.st_mode & 07777),
           .proprietaire = static_cast<unsigned>(etat.st_uid),
           .groupe = static_cast<unsigned>(etat.st_gid)};
+}
+
+Attributs attributsDe(int descripteur) {
+  struct stat etat {};
+  if (::fstatat(descripteur, "", &etat, AT_EMPTY_PATH) != 0) return {};
+  return attributsDe(etat);
 }
 
 std::int64_t tailleDe(int descripteur) {

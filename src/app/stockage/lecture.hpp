@@ -4,6 +4,8 @@
 // qui n'attend jamais, les octets par blocs de read(2), et la relecture qui dit
 // si un fichier est encore celui que la session connaît.
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +26,8 @@ inline constexpr int kPasUnFichierOrdinaire = -1;
 // aussi (kPasUnFichierOrdinaire). Le descripteur, ou -1 et `erreur`.
 int ouvrirLecture(int dossier, const char* chemin, int& erreur);
 
-// Ceux du fichier ouvert (inconnus si fstat échoue).
+// Ceux que donne stat, et ceux du fichier ouvert (inconnus si fstat échoue).
+Attributs attributsDe(const struct stat& etat);
 Attributs attributsDe(int descripteur);
 
 // La taille du fichier ouvert, ou -1.

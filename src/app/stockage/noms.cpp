@@ -107,6 +107,11 @@ std::size_t longueurDossier(const char* chemin) {
 
 const char* nomSansDossier(const char* chemin) { return chemin + longueurDossier(chemin); }
 
+bool dossierDe(const char* chemin, Chemin& dossier) {
+  const std::size_t longueur = longueurDossier(chemin);
+  return longueur == 0 ? dossier.copier(".") : dossier.copier({chemin, longueur});
+}
+
 bool suivreLiens(const char* chemin, Chemin& cible, int& erreur) {
   if (!cible.copier(chemin)) {
     erreur = ENAMETOOLONG;
@@ -133,6 +138,11 @@ bool suivreLiens(const char* chemin, Chemin& cible, int& erreur) {
   }
   erreur = ELOOP;
   return false;
+}
+
+void retenirCible(const char* chemin, Chemin& cible) {
+  int erreur = 0;
+  if (!suivreLiens(chemin, cible, erreur)) (void)cible.copier(chemin);
 }
 
 bool nommerTemporaire(const char* cible, const Empreinte* connu, const Empreinte& nouveau,

@@ -25,10 +25,16 @@ namespace stockage {
 // Longueur de la partie dossier de `chemin`, barre finale comprise (0 sans dossier).
 std::size_t longueurDossier(const char* chemin);
 const char* nomSansDossier(const char* chemin);
+// Le dossier de `chemin`, barre finale comprise, ou "." sans dossier. Faux si
+// la place manque.
+bool dossierDe(const char* chemin, Chemin& dossier);
 
 // Suit les liens symboliques jusqu'au fichier désigné, qui peut ne pas encore
 // exister. Faux (ELOOP, ENAMETOOLONG…) quand il n'y a pas de fin.
 bool suivreLiens(const char* chemin, Chemin& cible, int& erreur);
+// Ce que `chemin` désigne, liens suivis ; le nom même quand il n'a pas de fin
+// (une boucle) : il ne s'ouvrira pas, et une copie ira à côté de lui.
+void retenirCible(const char* chemin, Chemin& cible);
 
 // Le nom d'un temporaire de `cible`, à côté d'elle, ses six X de la fin encore
 // à tirer. `connu` nul : un temporaire direct. Faux si le nom est trop long.

@@ -31,10 +31,7 @@ int renommer(const char* de, const char* vers, unsigned options) {
 // l'erreur qui empêche de le confirmer.
 int forcerLeDossierDe(const char* chemin) {
   Chemin dossier;
-  const std::size_t longueur = longueurDossier(chemin);
-  if (!(longueur == 0 ? dossier.copier(".") : dossier.copier({chemin, longueur}))) {
-    return ENAMETOOLONG;
-  }
+  if (!dossierDe(chemin, dossier)) return ENAMETOOLONG;
   const int descripteur = ::openat(AT_FDCWD, dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descripteur < 0) return errno;
   const int erreur = ::fsync(descripteur) == 0 ? 0 : errno;
@@ -59,12 +56,10 @@ bool Temporaire::creer(const Chemin& nom) {
 bool Temporaire::renommer(Chemin nom) {
   for (int essai = 0; essai < 100; ++essai) {
     tirerSuffixe(nom);
-    int erreur = ::renameat2(AT_FDCWD, nom_.c_str(), AT_FDCWD, nom.c_str(), RENAME_NOREPLACE) == 0
-                     ? 0
-                     : errno;
+    int erreur = stockage::renommer(nom_.c_str(), nom.c_str(), RENAME_NOREPLACE);
     // Sans les options de renameat2, un renommage simple : le nom tiré est
     // encore libre, à coup sûr ou presque, dans ce coin caché du dossier.
-    if (erreur == EINVAL || erreur == ENOSYS) {
+    if (sansOptionsDeRenommage(erreur)) {
       erreur = ::rename(nom_.c_str(), nom.c_str()) == 0 ? 0 : errno;
     }
     if (erreur == 0) {

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
-#include <type_traits>
 
 #include "app/commun/chiffres.hpp"
 #include "app/commun/format.hpp"
@@ -25,7 +24,7 @@ class Rendu {
   // Ajoute une ligne ; faux, et rien d'ajouté, si la place pourrait manquer.
   template <typename... Valeurs>
   bool ligne(formats::FormatPour<Valeurs...> format, Valeurs... valeurs) {
-    const std::size_t borne = format.taille() + (placeDe<Valeurs>() + ... + 0);
+    const std::size_t borne = format.taille() + (chiffres::placeDe<Valeurs>() + ... + 0);
     if (borne > octets_.size() - taille_) {
       complet_ = false;
       return false;
@@ -48,22 +47,15 @@ class Rendu {
   std::span<const char> octets() const { return {octets_.data(), taille_}; }
 
  private:
-  template <typename Valeur>
-  static constexpr std::size_t placeDe() {
-    return std::is_same_v<Valeur, int> ? chiffres::kPlaceEntier : chiffres::kPlaceReel;
-  }
   void texte(std::string_view morceau) {
     std::copy(morceau.begin(), morceau.end(),
               octets_.begin() + static_cast<std::ptrdiff_t>(taille_));
     taille_ += morceau.size();
   }
-  void valeur(int entier) {
-    taille_ += chiffres::ecrireEntier(
-        std::span(octets_).subspan(taille_).first<chiffres::kPlaceEntier>(), entier);
-  }
-  void valeur(float reel) {
-    taille_ += chiffres::ecrireReel(
-        std::span(octets_).subspan(taille_).first<chiffres::kPlaceReel>(), reel);
+  template <typename Valeur>
+  void valeur(Valeur v) {
+    char* debut = octets_.data() + taille_;
+    taille_ += static_cast<std::size_t>(chiffres::ecrireA(debut, v) - debut);
   }
 
   std::array<char, kPlace> octets_;  // écrit avant d'être lu

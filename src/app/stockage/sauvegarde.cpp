@@ -88,10 +88,7 @@ Bilan consigner(Bilan bilan, const Reecrit& fait, Suivi& suivi, const Rendu& ren
 Bilan sauvegarder(const char* chemin, Suivi& suivi, Droits droits, Garde garde, const Rendu& rendu,
                   Moment moment) {
   suivi.chemin = chemin;
-  if (suivi.cible.vide()) {
-    int erreur = 0;
-    if (!suivreLiens(chemin, suivi.cible, erreur)) (void)suivi.cible.copier(chemin);
-  }
+  if (suivi.cible.vide()) retenirCible(chemin, suivi.cible);
   Bilan bilan{.chemin = chemin};
   if (suivi.lecture == Lecture::partielle) {
     bilan.fichier = Fichier::nonLu;

@@ -54,10 +54,15 @@ struct Bilan {
   bool changements = false;        // la session avait autre chose à écrire que ce qu'il tenait
 };
 
+// Le fichier tient les octets de la session, confirmés ou non.
+inline bool estEnPlace(const Bilan& bilan) {
+  return bilan.fichier == Fichier::ecrit || bilan.fichier == Fichier::rienAEcrire ||
+         bilan.fichier == Fichier::echangeNonRendu;
+}
+
 // Le fichier tient ce que la session y a mis, et le disque l'a confirmé.
 inline bool estEnregistre(const Bilan& bilan) {
-  const bool enPlace = bilan.fichier == Fichier::ecrit || bilan.fichier == Fichier::echangeNonRendu;
-  return bilan.fichier == Fichier::rienAEcrire || (enPlace && bilan.erreurDisque == 0);
+  return estEnPlace(bilan) && bilan.erreurDisque == 0;
 }
 
 // Met `rendu` dans le fichier de `suivi`, sauf s'il n'a pas été lu jusqu'au

@@ -137,10 +137,8 @@ bool dossierDeLaCible(const char* chemin, Chemin& dossier, Chemin& nom) {
   Chemin cible;
   int erreur = 0;
   if (!suivreLiens(chemin, cible, erreur)) return false;
-  const std::size_t longueur = longueurDossier(cible.c_str());
-  (void)nom.copier(cible.c_str() + longueur);
-  if (longueur == 0) return dossier.copier(".");
-  return dossier.copier({cible.c_str(), longueur});
+  (void)nom.copier(nomSansDossier(cible.c_str()));
+  return dossierDe(cible.c_str(), dossier);
 }
 
 bool memeDossier(const Dossier& a, const Dossier& b) {
