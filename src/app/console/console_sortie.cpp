@@ -83,12 +83,11 @@ constinit Tampon tamponErreur(Flux::erreur, octetsErreur, detail::remplissageErr
 
 // Les chiffres passent par une place de la taille de l'écriture la plus longue,
 // puis dans le tampon, qui les coupe s'il se remplit en chemin.
-template <std::size_t kPlace, typename Valeur>
-void ajouterNombre(Tampon& tampon, Valeur valeur,
-                   std::size_t (*ecrireNombre)(std::span<char, kPlace>, Valeur)) {
-  std::array<char, kPlace> place;  // écrit avant d'être lu
-  const std::size_t taille = ecrireNombre(place, valeur);
-  tampon.ajouter({place.data(), taille});
+template <typename Valeur>
+void ajouterNombre(Tampon& tampon, Valeur valeur) {
+  std::array<char, chiffres::placeDe<Valeur>()> place;  // écrit avant d'être lu
+  const char* fin = chiffres::ecrireA(place.data(), valeur);
+  tampon.ajouter({place.data(), static_cast<std::size_t>(fin - place.data())});
 }
 
 Tampon& tamponDe(Flux flux) { return flux == Flux::sortie ? tamponSortie : tamponErreur; }
@@ -151,15 +150,9 @@ void commencer(Flux flux) {
 }
 
 void ajouter(Flux flux, std::string_view texte) { tamponDe(flux).ajouter(texte); }
-void ajouter(Flux flux, int valeur) {
-  ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireEntier);
-}
-void ajouter(Flux flux, float valeur) {
-  ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireReel);
-}
-void ajouter(Flux flux, double valeur) {
-  ajouterNombre(tamponDe(flux), valeur, chiffres::ecrireDouble);
-}
+void ajouter(Flux flux, int valeur) { ajouterNombre(tamponDe(flux), valeur); }
+void ajouter(Flux flux, float valeur) { ajouterNombre(tamponDe(flux), valeur); }
+void ajouter(Flux flux, double valeur) { ajouterNombre(tamponDe(flux), valeur); }
 void ajouter(Flux flux, const char* texte) { tamponDe(flux).ajouter(texte); }
 
 void finir(Flux flux) {
