@@ -223,6 +223,19 @@ bool renommerEnCopie(int dossier, const char* de, const char* cible, Chemin& cop
   return false;
 }
 
+namespace {
+
+// Des morceaux d'un nom aux bornes déjà vérifiées : substr, qui les vérifierait
+// encore, lierait au programme l'exception qu'il lève et tout ce qu'elle tire.
+std::string_view debutDe(std::string_view texte, std::size_t longueur) {
+  return {texte.data(), longueur};
+}
+std::string_view finDe(std::string_view texte, std::size_t depuis) {
+  return {texte.data() + depuis, texte.size() - depuis};
+}
+
+}  // namespace
+
 bool estTemporaireDe(const char* nom, const char* fichier, Versions& versions) {
   std::string_view reste(nom);
   const std::string_view donnee(fichier);
@@ -235,7 +248,7 @@ bool estTemporaireDe(const char* nom, const char* fichier, Versions& versions) {
   if (!reste.starts_with(kMarqueTemporaire)) return false;
   reste.remove_prefix(kMarqueTemporaire.size());
   if (reste.size() < kSuffixe.size()) return false;
-  const std::string_view suffixe = reste.substr(reste.size() - kSuffixe.size());
+  const std::string_view suffixe = finDe(reste, reste.size() - kSuffixe.size());
   for (const char c : suffixe) {
     if (!estAlphanumerique(c)) return false;
   }
@@ -247,10 +260,10 @@ bool estTemporaireDe(const char* nom, const char* fichier, Versions& versions) {
   reste.remove_suffix(1);
   const std::size_t tiret = reste.find('-');
   if (tiret == std::string_view::npos) return false;
-  const std::string_view connu = reste.substr(0, tiret);
+  const std::string_view connu = debutDe(reste, tiret);
   versions.direct = connu == kDirect;
   if (!versions.direct && !lireEmpreinte(connu, versions.connu)) return false;
-  if (!lireEmpreinte(reste.substr(tiret + 1), versions.nouveau)) return false;
+  if (!lireEmpreinte(finDe(reste, tiret + 1), versions.nouveau)) return false;
   versions.nommees = true;
   return true;
 }
