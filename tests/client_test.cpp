@@ -867,6 +867,13 @@ const std::vector<Cas> kFinDeSaisie = {
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n3\n2\n",
      .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kInvitesAjout + kAuRevoir,
      .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
+    // Dans une suppression, à la référence : rien n'est retiré, et le
+    // récapitulatif qui suit d'ordinaire la suppression ne vient pas.
+    {.nom = "dans_une_suppression_a_la_reference",
+     .avant = donnees(),
+     .entree = "2\n12\n0\n100\n100\n3\n1\n3\n4\n",
+     .sortie = kSansBudget + kMenu + kAjoutTroisDe1 + kMenu + kInviteSuppression + kAuRevoir,
+     .apres = donneesApres("12 3.50 0\n", "12 6.50 0\n")},
     {.nom = "dans_une_modification_a_la_quantite",
      .avant = donnees(),
      .entree = "2\n12\n0\n100\n100\n3\n1\n3\n5\n1\n",

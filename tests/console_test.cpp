@@ -53,12 +53,10 @@ class DescripteurEnEntree {
 
 std::string motSuivant() {
   std::array<char, 64> mot{};
-  try {
-    console::lireMot(mot);
-  } catch (const console::FinDeSaisie&) {
-    return "<fin>";
+  if (const std::optional<std::size_t> gardes = console::lireMot(mot)) {
+    return {mot.data(), *gardes};
   }
-  return mot.data();
+  return console::entreeFinie() ? "<fin>" : "<reprise>";
 }
 
 struct CasReel {
@@ -125,10 +123,14 @@ TEST(LectureReel, UnRefusNeMangeJamaisLaLigneSuivante) {
 TEST(LectureReel, LaFinDeLEntreeAvantToutNombreTermineLaSaisie) {
   Saisie saisie("   \n\n  ");
   float valeur = 0;
-  EXPECT_THROW(console::lireReel(valeur), console::FinDeSaisie);
+  EXPECT_FALSE(console::lireReel(valeur));
+  EXPECT_TRUE(console::entreeFinie());
   // Et elle le reste.
   int entier = 0;
-  EXPECT_THROW(console::lireEntier(entier), console::FinDeSaisie);
+  EXPECT_FALSE(console::lireEntier(entier));
+  EXPECT_TRUE(console::entreeFinie());
+  std::array<char, 8> mot{};
+  EXPECT_FALSE(console::lireMot(mot).has_value());
 }
 
 TEST(LectureReel, UnDoubleGardeSaPrecision) {
@@ -176,10 +178,29 @@ INSTANTIATE_TEST_SUITE_P(
                     CasEntier{"- x", false, 0, "x"}, CasEntier{"--5", false, 0, "-5"},
                     CasEntier{"abc", false, 0, "abc"}));
 
-TEST(LectureEntier, LaFinDeLEntreeLeveFinDeSaisie) {
-  Saisie saisie("\n \t\n");
-  int valeur = 0;
-  EXPECT_THROW(console::lireEntier(valeur), console::FinDeSaisie);
+// Un refus n'est pas la fin : seule une lecture qui ne trouve plus rien la dit.
+TEST(LectureEntier, LaFinDeLEntreeSeDitAutrementQuUnRefus) {
+  Saisie saisie("abc\n \t\n");
+  int valeur = 7;
+  EXPECT_FALSE(console::lireEntier(valeur));
+  EXPECT_FALSE(console::entreeFinie());
+  console::viderLigne();
+  EXPECT_FALSE(console::lireEntier(valeur));
+  EXPECT_TRUE(console::entreeFinie());
+  EXPECT_EQ(valeur, 7);
+}
+
+// La fin de l'entrée au milieu des refus : lireAccepte ne rend rien, sans
+// plainte de plus ; la dernière valeur refusée a eu la sienne.
+TEST(LectureAcceptee, LaFinDeLEntreeNeRendRienEtNeSePlaintPas) {
+  Saisie saisie("-1\nabc");
+  essai::SortieMemoire ecrit;
+  const std::optional<int> lu =
+      console::lireAccepte<int>([](int v) { return v >= 0; }, [] { console::ecrire("non;"); });
+  EXPECT_FALSE(lu.has_value());
+  EXPECT_TRUE(console::entreeFinie());
+  console::vider();
+  EXPECT_EQ(ecrit.sortie(), "non;non;");
 }
 
 TEST(LectureMot, GardeSaPlaceEtConsommeToutLeMot) {
@@ -239,7 +260,7 @@ TEST(SaisieMasquee, UneRepriseRemontreLInviteEtLeMotSeRetapeEnEntier) {
     std::size_t gardes = 0;
     {
       const console::SaisieMasquee masquee("Mot de passe : ");
-      gardes = masquee.lireMot(lu);
+      gardes = masquee.lireMot(lu).value_or(0);
     }
     EXPECT_EQ(std::string(lu.data(), gardes), mot) << quoi;
     EXPECT_EQ(ecrit.sortie(), essai::repete("Mot de passe : ", invites)) << quoi;
@@ -261,7 +282,8 @@ TEST(ViderLigne, JetteJusquAuRetourALaLigneCompris) {
 TEST(LectureAcceptee, RefusJusquAUneValeurAcceptee) {
   Saisie saisie("-3 4\nabc\n0 reste\n");
   int plaintes = 0;
-  const int lu = console::lireAccepte<int>([](int v) { return v >= 0; }, [&] { ++plaintes; });
+  const std::optional<int> lu =
+      console::lireAccepte<int>([](int v) { return v >= 0; }, [&] { ++plaintes; });
   EXPECT_EQ(lu, 0);
   EXPECT_EQ(plaintes, 2);
   EXPECT_EQ(motSuivant(), "reste");
@@ -472,10 +494,12 @@ TEST(EntreeRemplacee, ChaqueSourceRepartDeZero) {
   EXPECT_EQ(valeur, 1);
   {
     essai::EntreeMemoire vide("");
-    EXPECT_THROW(console::lireEntier(valeur), console::FinDeSaisie);
+    EXPECT_FALSE(console::lireEntier(valeur));
+    EXPECT_TRUE(console::entreeFinie());
   }
   {
     essai::EntreeMemoire seconde("2\n");
+    EXPECT_FALSE(console::entreeFinie());
     ASSERT_TRUE(console::lireEntier(valeur));
     EXPECT_EQ(valeur, 2);
   }
@@ -541,7 +565,8 @@ TEST(Vidage, UneLectureQuiNAttendPasNeVidePas) {
   int valeur = 0;
   ASSERT_TRUE(console::lireEntier(valeur));
   EXPECT_EQ(valeur, 5);
-  EXPECT_THROW(console::lireEntier(valeur), console::FinDeSaisie);
+  EXPECT_FALSE(console::lireEntier(valeur));
+  EXPECT_TRUE(console::entreeFinie());
   EXPECT_EQ(journal(ecrit), "");
 }
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -117,40 +118,33 @@ void dansUnFichier(std::string_view texte, Sortes sortes) {
   (void)std::fclose(reference);
 }
 
-// Lit une valeur de la console ; faux sur FinDeSaisie.
+// Lit une valeur de la console ; faux à la fin de l'entrée.
 bool lireALaConsole(Sorte sorte, bool& lu, double& valeur) {
-  try {
-    if (sorte == Sorte::entier) {
-      int entier = kAvant;
-      lu = console::lireEntier(entier);
-      valeur = entier;
-    } else if (sorte == Sorte::reel) {
-      float reel = kAvant;
-      lu = console::lireReel(reel);
-      valeur = static_cast<double>(reel);
-    } else {
-      valeur = kAvant;
-      lu = console::lireDouble(valeur);
-    }
-  } catch (const console::FinDeSaisie&) {
-    return false;
+  if (sorte == Sorte::entier) {
+    int entier = kAvant;
+    lu = console::lireEntier(entier);
+    valeur = entier;
+  } else if (sorte == Sorte::reel) {
+    float reel = kAvant;
+    lu = console::lireReel(reel);
+    valeur = static_cast<double>(reel);
+  } else {
+    valeur = kAvant;
+    lu = console::lireDouble(valeur);
   }
-  return true;
+  return !console::entreeFinie();
 }
 
 // Un mot comme "%s" (coupé à la place donnée), puis la position après lui.
 void verifierMot(std::string_view texte, std::size_t& position) {
   const std::size_t debut = reference::sauterBlancs(texte, position);
   std::array<char, kTailleMot> mot{};
-  bool fin = false;
-  std::size_t gardes = 0;
-  try {
-    // La source en mémoire ne rend jamais de reprise.
-    gardes = console::lireMot(mot).value();
-  } catch (const console::FinDeSaisie&) {
-    fin = true;
-  }
-  exiger(fin == (debut == texte.size()), "fin de la saisie", Sorte::mot, position);
+  // La source en mémoire ne rend jamais de reprise : rien, c'est la fin.
+  const std::optional<std::size_t> lu = console::lireMot(mot);
+  const bool fin = !lu.has_value();
+  const std::size_t gardes = lu.value_or(0);
+  exiger(fin == (debut == texte.size()) && fin == console::entreeFinie(), "fin de la saisie",
+         Sorte::mot, position);
   if (fin) return;
   std::size_t apres = debut;
   while (apres < texte.size() && !reference::estBlanc(texte[apres])) ++apres;

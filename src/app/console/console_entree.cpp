@@ -26,6 +26,7 @@ struct Entree {
   std::size_t debut = 0;
   std::size_t fin = 0;
   bool terminee = false;
+  bool finie = false;  // une lecture l'a trouvée : voir entreeFinie()
   bool masquee = false;
   bool lueMasquee = false;
 };
@@ -37,6 +38,7 @@ void oublierEntree() {
   entree.debut = 0;
   entree.fin = 0;
   entree.terminee = false;
+  entree.finie = false;
   entree.masquee = false;
   entree.lueMasquee = false;
 }
@@ -109,41 +111,45 @@ struct SourceEntree {
   void avancer() { console::avancer(); }
 };
 
-// Les blancs sautés, une réponse commence. La fin de l'entrée avant toute
-// valeur termine la saisie. Un signal de fin aussi : une réponse commencée va
-// au bout, la suivante n'est pas lue, comme si l'entrée finissait juste avant
-// elle.
-void commencerLaReponse() {
+// Les blancs sautés, une réponse commence, ou faux : la fin de l'entrée avant
+// toute valeur termine la saisie. Un signal de fin aussi : une réponse
+// commencée va au bout, la suivante n'est pas lue, comme si l'entrée finissait
+// juste avant elle.
+bool commencerLaReponse() {
   if (signaux::finDemandee()) {
     entree.debut = entree.fin;
     entree.terminee = true;
   }
-  if (regarder() == kFin) throw FinDeSaisie{};
+  if (regarder() == kFin) {
+    entree.finie = true;
+    return false;
+  }
   detail::marquerUneLecture();
+  return true;
 }
 
-void sauterBlancs() {
+bool sauterBlancs() {
   SourceEntree source;
   nombres::sauterBlancs(source);
-  commencerLaReponse();
+  return commencerLaReponse();
 }
 
 }  // namespace
 
 bool lireEntier(int& valeur) {
-  sauterBlancs();
+  if (!sauterBlancs()) return false;
   SourceEntree source;
   return nombres::lireEntier(source, valeur);
 }
 
 bool lireReel(float& valeur) {
-  sauterBlancs();
+  if (!sauterBlancs()) return false;
   SourceEntree source;
   return nombres::lireReel(source, valeur);
 }
 
 bool lireDouble(double& valeur) {
-  sauterBlancs();
+  if (!sauterBlancs()) return false;
   SourceEntree source;
   return nombres::lireDouble(source, valeur);
 }
@@ -151,8 +157,7 @@ bool lireDouble(double& valeur) {
 std::optional<std::size_t> lireMot(std::span<char> destination) {
   int c = regarderOuReprendre();
   for (; c != kReprise && nombres::estBlanc(c); c = regarderOuReprendre()) avancer();
-  if (c == kReprise) return std::nullopt;
-  commencerLaReponse();
+  if (c == kReprise || !commencerLaReponse()) return std::nullopt;
   std::size_t gardes = 0;
   for (c = regarderOuReprendre(); c != kReprise && c != kFin && !nombres::estBlanc(c);
        c = regarderOuReprendre()) {
@@ -192,6 +197,8 @@ AvantDAttendre* PlaceDeLAvantDAttendre::echanger(AvantDAttendre* nouveau) {
   return std::exchange(avantDAttendre, nouveau);
 }
 
+bool entreeFinie() { return entree.finie; }
+
 void finirSurSignal() { signaux::intercepter(); }
 
 void viderLigne() {
@@ -204,7 +211,7 @@ void viderLigne() {
 SaisieMasquee::SaisieMasquee(Texte invite)
     : invite_(invite),
       // Une source qui n'est pas le descripteur 0 n'a pas de terminal à masquer.
-      masquee_(dynamic_cast<SourceSysteme*>(sourceCourante) != nullptr && signaux::masquerEcho()) {
+      masquee_(sourceCourante->litLeDescripteurZero() && signaux::masquerEcho()) {
   ecrire(invite_);
   entree.masquee = masquee_;
   entree.lueMasquee = false;
@@ -219,9 +226,10 @@ SaisieMasquee::~SaisieMasquee() {
   entree.lueMasquee = false;
 }
 
-std::size_t SaisieMasquee::lireMot(std::span<char> destination) const {
+std::optional<std::size_t> SaisieMasquee::lireMot(std::span<char> destination) const {
   for (;;) {
     if (const std::optional<std::size_t> gardes = console::lireMot(destination)) return *gardes;
+    if (entreeFinie()) return std::nullopt;
     // Le terminal a jeté la ligne commencée : l'invite revient.
     ecrire(invite_);
     vider();

@@ -12,25 +12,29 @@
 
 namespace console {
 
-// L'entrée standard est finie : plus aucune valeur ne viendra. Seuls les
-// pilotes des interfaces l'attrapent, chacun à un seul endroit.
-struct FinDeSaisie {};
+// Vrai dès qu'une lecture a trouvé la fin de l'entrée avant toute valeur (un
+// signal de fin compte pour elle) : plus rien ne viendra, et chaque lecture
+// suivante échoue aussitôt. Un écran le regarde après chaque lecture ratée et
+// rend la main sans rien changer ; son pilote finit alors la session. Une
+// valeur plutôt qu'une exception : le programme n'a ainsi rien à dérouler, et
+// son lancement rien à charger pour cela.
+bool entreeFinie();
 
 // Lectures à la manière de "%d", "%f", "%lf" : les blancs (retours à la ligne
-// compris) sont sautés ; FinDeSaisie si l'entrée finit avant toute valeur.
-// Faux quand aucune valeur utilisable n'a été lue : pas de nombre, entier hors
-// de 32 bits, réel non fini. Le caractère qui arrête le nombre reste à lire.
+// compris) sont sautés. Faux quand aucune valeur utilisable n'a été lue : pas
+// de nombre, entier hors de 32 bits, réel non fini, ou la fin de l'entrée
+// (entreeFinie). Le caractère qui arrête le nombre reste à lire.
 bool lireEntier(int& valeur);
 bool lireReel(float& valeur);
 bool lireDouble(double& valeur);
 
 // Lecture d'un mot ("%s") : garde au plus destination.size() - 1 octets suivis
 // d'un zéro et consomme le reste du mot, quelle que soit sa longueur.
-// Renvoie le nombre d'octets gardés ; FinDeSaisie s'il n'y a plus de mot.
-// Rien quand la saisie reprend depuis son invite en chemin (Source::Lu) : ce
-// qui était lu du mot est jeté, comme le terminal l'a jeté, et il se relit en
-// entier.
-std::optional<std::size_t> lireMot(std::span<char> destination);
+// Renvoie le nombre d'octets gardés. Rien s'il n'y a plus de mot
+// (entreeFinie), ou quand la saisie reprend depuis son invite en chemin
+// (Source::Lu) : ce qui était lu du mot est jeté, comme le terminal l'a jeté,
+// et il se relit en entier.
+[[nodiscard]] std::optional<std::size_t> lireMot(std::span<char> destination);
 
 // Tout signal qui finirait le programme (SIGHUP, SIGINT, SIGTERM, SIGQUIT,
 // SIGUSR1, les signaux temps réel…), sauf ceux d'une faute du programme, finit
@@ -54,6 +58,8 @@ class Source {
     bool reprise = false;
   };
   virtual Lu lire(std::span<char> octets) = 0;
+  // Seul le descripteur 0 peut être un terminal à masquer.
+  virtual bool litLeDescripteurZero() const { return false; }
 
  protected:
   ~Source() = default;
@@ -64,6 +70,7 @@ class Source {
 class SourceSysteme final : public Source {
  public:
   Lu lire(std::span<char> octets) override;
+  bool litLeDescripteurZero() const override { return true; }
 };
 
 // La place de la source : tout ce qui a été lu avant, fin de l'entrée
@@ -108,8 +115,9 @@ class SaisieMasquee {
   SaisieMasquee& operator=(const SaisieMasquee&) = delete;
 
   // Un mot comme lireMot ; après Ctrl-Z et fg, l'invite revient et le mot se
-  // retape en entier, car le terminal a jeté la ligne commencée.
-  std::size_t lireMot(std::span<char> destination) const;
+  // retape en entier, car le terminal a jeté la ligne commencée. Rien
+  // seulement à la fin de l'entrée.
+  [[nodiscard]] std::optional<std::size_t> lireMot(std::span<char> destination) const;
 
  private:
   Texte invite_;
@@ -118,15 +126,17 @@ class SaisieMasquee {
 
 // Relit un nombre (int, float ou double) jusqu'à ce que `accepte` le prenne. Chaque
 // refus jette le reste de la ligne puis appelle `refus`, qui affiche la plainte.
+// Rien à la fin de l'entrée.
 inline bool lireNombre(int& valeur) { return lireEntier(valeur); }
 inline bool lireNombre(float& valeur) { return lireReel(valeur); }
 inline bool lireNombre(double& valeur) { return lireDouble(valeur); }
 
 template <typename Nombre, typename Accepte, typename Refus>
-Nombre lireAccepte(Accepte accepte, Refus refus) {
+[[nodiscard]] std::optional<Nombre> lireAccepte(Accepte accepte, Refus refus) {
   for (;;) {
     Nombre valeur{};
     if (lireNombre(valeur) && accepte(valeur)) return valeur;
+    if (entreeFinie()) return std::nullopt;
     viderLigne();
     refus();
   }

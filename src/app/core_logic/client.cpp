@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "app/commun/chiffres.hpp"
 #include "app/commun/lignes.hpp"
@@ -89,24 +90,29 @@ float commeRelue(float cagnotte) {
 
 }  // namespace
 
+// Toutes deux laissent la destination telle quelle à la fin de l'entrée :
+// console::entreeFinie() le dit à l'appelant.
 void verifInt(int& valeur) {
-  valeur = console::lireAccepte<int>(
+  const std::optional<int> lue = console::lireAccepte<int>(
       [](int lu) { return lu >= 0; },
       [] {
         console::ecrireErreur(
             "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ");
       });
+  if (!lue) return;
+  valeur = *lue;
   // Seule lecture qui jette aussi la fin de ligne après une bonne valeur.
   console::viderLigne();
 }
 
 void verifFloat(float& valeur) {
-  valeur = console::lireAccepte<float>(
+  const std::optional<float> lue = console::lireAccepte<float>(
       [](float lu) { return lu >= 0; },
       [] {
         console::ecrireErreur(
             "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ");
       });
+  if (lue) valeur = *lue;
 }
 
 int charger_clients(std::span<int> num, std::span<float> cagnotte, std::span<int> etat,

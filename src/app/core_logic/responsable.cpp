@@ -191,6 +191,8 @@ int ajouterArticle(std::span<int> ref, std::span<float> poids, std::span<float> 
   // Un catalogue qui n'a pas pu être lu compte pour vide : l'ajout va en ligne 0.
   const int lignes = std::max(nb, 0);
   affichAjoutArticle(nouvelle_ref, nouveau_poids, nouveau_volume, nouveau_prix, ref, lignes);
+  // L'entrée finie en chemin, le dialogue n'a rien changé, ni l'ajout.
+  if (console::entreeFinie()) return -1;
   if (lignes >= placeDansLaTable(capacite, ref, poids, volume, prix)) {
     console::ecrireErreur("Tableau plein !");
     return -2;
@@ -209,6 +211,7 @@ void supprimerArticle(std::span<int> ref, std::span<float> poids, std::span<floa
                       std::span<float> prix, int& nb) {
   int reference = 0;
   affichSupprimerArticle(reference);
+  if (console::entreeFinie()) return;
   int indice = 0;
   rechercheRefArticle(ref, reference, indice, nb);
   if (indice >= 0) retirerLigne(indice, nb, ref, poids, volume, prix);
@@ -221,6 +224,7 @@ void modifierArticle(std::span<int> ref, std::span<float> poids, std::span<float
   float nouveau_volume = 0;
   float nouveau_prix = 0;
   affichModifierArticle(reference, nouveau_poids, nouveau_volume, nouveau_prix);
+  if (console::entreeFinie()) return;
   int indice = 0;
   rechercheRefArticle(ref, reference, indice, nb);
   if (indice < 0) return;
@@ -234,6 +238,7 @@ void ajouterClient(std::span<int> num, std::span<float> cagnotte, std::span<int>
   // Comme pour le catalogue : un registre illisible compte pour vide.
   const int lignes = std::max(nb, 0);
   int nouveau = 0;
+  // -1 aussi quand l'entrée finit avant le numéro.
   if (affichAjoutClient(num, lignes, nouveau) != 0) return;
   if (lignes >= placeDansLaTable(capacite, num, cagnotte, etat)) {
     console::ecrireErreur("Tableau plein !");

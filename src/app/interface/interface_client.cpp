@@ -49,21 +49,24 @@ void afficherAvertissements(const Avertissements& avertissements) {
 }
 
 // Ici 1 veut dire oui et 0 non. Après une réponse acceptée, le reste de la
-// ligne reste à lire.
-bool lireUnPourOui() {
-  return console::lireAccepte<int>(
-             [](int lu) { return lu == 0 || lu == 1; },
-             [] {
-               console::ecrireErreur(
-                   "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ");
-             }) == 1;
+// ligne reste à lire. Cette lecture et les suivantes ne rendent rien à la fin
+// de l'entrée : l'écran s'arrête là, sans rien écrire ni changer de plus.
+std::optional<bool> lireUnPourOui() {
+  const std::optional<int> lu = console::lireAccepte<int>(
+      [](int reponse) { return reponse == 0 || reponse == 1; },
+      [] {
+        console::ecrireErreur(
+            "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ");
+      });
+  if (!lu) return std::nullopt;
+  return *lu == 1;
 }
 
 // Les tests du budget se font en simple précision : un budget qui y serait
 // infini fausserait tout, un budget qui y vaudrait 0 (1e-50) serait « pas de
 // budget ». Tous deux sont refusés comme un budget négatif, et de même un
 // budget que la caisse montrerait 0.00.
-double lireBudget() {
+std::optional<double> lireBudget() {
   return console::lireAccepte<double>(
       [](double lu) {
         const auto simple = static_cast<float>(lu);
@@ -78,31 +81,36 @@ double lireBudget() {
 // Lit par verifInt jusqu'à une valeur que `accepte` prend, chaque refus suivi
 // de `plaindre`, sans reposer la question.
 template <typename Accepte, typename Plaindre>
-int relireParVerifInt(Accepte accepte, Plaindre plaindre) {
+std::optional<int> relireParVerifInt(Accepte accepte, Plaindre plaindre) {
   int valeur = 0;
-  for (verifInt(valeur); !accepte(valeur); verifInt(valeur)) plaindre();
-  return valeur;
+  for (verifInt(valeur); !console::entreeFinie(); verifInt(valeur)) {
+    if (accepte(valeur)) return valeur;
+    plaindre();
+  }
+  return std::nullopt;
 }
 
 // Une valeur que `trouver` voit parmi les `n` premières lignes de la colonne ;
-// rend la ligne trouvée.
+// rend la ligne trouvée (-1 à la fin de l'entrée).
 int lireLigneDeLaColonne(int (*trouver)(int, std::span<const int>, int),
                          std::span<const int> colonne, int n, console::Texte plainte) {
-  const int valeur = relireParVerifInt([&](int lu) { return trouver(lu, colonne, n) >= 0; },
-                                       [plainte] { console::ecrireErreur(plainte); });
-  return trouver(valeur, colonne, n);
+  const std::optional<int> valeur =
+      relireParVerifInt([&](int lu) { return trouver(lu, colonne, n) >= 0; },
+                        [plainte] { console::ecrireErreur(plainte); });
+  return valeur ? trouver(*valeur, colonne, n) : -1;
 }
 
-int lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
+std::optional<int> lireReferenceDuPanier(std::span<const int> ref_panier, int nb_panier) {
   const int ligne = lireLigneDeLaColonne(
       trouver_index_article, ref_panier, nb_panier,
       "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ");
+  if (ligne < 0) return std::nullopt;
   return ref_panier[aLaLigne(ligne)];
 }
 
 // Une quantité lue par verifInt, tant que la ligne dépasserait le montant que
 // la cagnotte peut suivre.
-int lireQuantite(float prixUnitaire) {
+std::optional<int> lireQuantite(float prixUnitaire) {
   return relireParVerifInt(
       [prixUnitaire](int quantite) { return montantDeLigneAdmis(prixUnitaire, quantite); },
       [] {
@@ -128,20 +136,22 @@ bool deduireLeMontantTape(float montant, int num_client, std::span<const int> nu
   return deduire_cagnotte(num_client, pris, num, cagnotte, nb_clients);
 }
 
-// Question avec un minimum : on n'en sort qu'après une vraie déduction.
+// Question avec un minimum : on n'en sort qu'après une vraie déduction, ou à
+// la fin de l'entrée.
 void deduireAuMoins(float exces, int num_client, std::span<const int> num,
                     std::span<float> cagnotte, int nb_clients) {
   for (;;) {
     console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
     float montant = 0;
     verifFloat(montant);
-    while (!couvreLExces(montant, exces)) {
+    while (!console::entreeFinie() && !couvreLExces(montant, exces)) {
       console::ecrireErreur(
           "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant dû.\033[0m\n");
       console::ecrire("Montant minimum à déduire pour payer : %.2f\n", exces);
       console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
       verifFloat(montant);
     }
+    if (console::entreeFinie()) return;
     if (deduireLeMontantTape(montant, num_client, num, cagnotte, nb_clients)) return;
   }
 }
@@ -169,11 +179,14 @@ void payerAvecLaCagnotte(float exces, int num_client, std::span<const int> num,
                          std::span<float> cagnotte, int nb_clients) {
   console::ecrire(
       "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
-  if (!lireUnPourOui()) {
+  const std::optional<bool> oui = lireUnPourOui();
+  if (!oui) return;
+  if (!*oui) {
     console::ecrire("Payement non effectué.\n");
     return;
   }
   deduireAuMoins(exces, num_client, num, cagnotte, nb_clients);
+  if (console::entreeFinie()) return;
   console::ecrire("Payement effectué.\n");
 }
 
@@ -181,10 +194,11 @@ void questionGenerale(int num_client, std::span<const int> num, std::span<float>
                       int nb_clients) {
   console::ecrire(
       "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ");
-  if (!lireUnPourOui()) return;
+  if (!lireUnPourOui().value_or(false)) return;
   console::ecrire("Entrez le montant à déduire de votre cagnotte : ");
   float montant = 0;
   verifFloat(montant);
+  if (console::entreeFinie()) return;
   deduireLeMontantTape(montant, num_client, num, cagnotte, nb_clients);
 }
 
@@ -214,7 +228,7 @@ void servir(int choix, const TableauArticles& articles, TableauClients& clients,
       supprimer_article_du_panier(panier.ref, panier.quantite, panier.nb, clients.cagnotte,
                                   session.num_client, clients.num, clients.nb, articles.ref,
                                   articles.prix);
-      recap();
+      if (!console::entreeFinie()) recap();
       break;
     case kQuantite:
       modifier_quantite_article_panier(panier.ref, panier.quantite, panier.nb, clients.cagnotte,
@@ -234,9 +248,13 @@ void servir(int choix, const TableauArticles& articles, TableauClients& clients,
 void menuEtCaisse(const TableauArticles& articles, TableauClients& clients,
                   const SessionClient& session, Panier& panier) {
   int choix = kRien;
-  for (menu_client(choix); choix != kQuitter; menu_client(choix)) {
+  for (menu_client(choix); choix != kQuitter && !console::entreeFinie(); menu_client(choix)) {
     servir(choix, articles, clients, session, panier);
+    if (console::entreeFinie()) break;
   }
+  // L'entrée finie en chemin, l'opération en cours n'a rien changé, et la
+  // visite s'arrête avant la caisse.
+  if (console::entreeFinie()) return;
   quitter_application(panier.ref, panier.nb, articles.ref, articles.poids, articles.volume,
                       articles.prix, panier.quantite, clients.cagnotte, session.num_client,
                       clients.num, clients.nb, static_cast<float>(session.budget), clients.etat);
@@ -286,25 +304,21 @@ void global_client() {
     console::ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
     return;
   }
-  try {
-    configurer_session_client(clients.num, clients.nb, session.budget, session.volume_vehicule,
-                              session.charge_max, session.num_client);
-  } catch (const console::FinDeSaisie&) {
-    // La visite n'a pas commencé : rien à enregistrer.
-    return;
-  }
+  configurer_session_client(clients.num, clients.nb, session.budget, session.volume_vehicule,
+                            session.charge_max, session.num_client);
+  // L'entrée finie avant le menu, la visite n'a pas commencé : rien à enregistrer.
+  if (console::entreeFinie()) return;
   const int client = trouver_index_client(session.num_client, clients.num, clients.nb);
   Registre registre{.clients = clients,
                     .lecture = lectureClients,
                     .num_client = session.num_client,
                     .cagnotteChargee = client >= 0 ? clients.cagnotte[aLaLigne(client)] : 0.0f};
-  try {
+  {
     PointDeSauvegarde point(registre);
     const console::AvantChaqueAttente avant(point);
+    // L'entrée finie en chemin, l'opération en cours est abandonnée ; les
+    // précédentes sont enregistrées comme au choix 9.
     menuEtCaisse(articles, clients, session, panier);
-  } catch (const console::FinDeSaisie&) {
-    // L'opération en cours est abandonnée ; les précédentes sont enregistrées
-    // comme au choix 9.
   }
   messages::finDeSession(messages::Table::registre, registre.sauvegarder(stockage::Moment::fin));
   console::ecrire("Au revoir !\n");
@@ -316,14 +330,20 @@ void configurer_session_client(std::span<const int> num, int nb_clients, double&
   const int client =
       lireLigneDeLaColonne(trouver_index_client, num, nb_clients,
                            "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
+  if (client < 0) return;
   num_client = num[aLaLigne(client)];
   console::ecrire("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
-  if (lireUnPourOui()) {
+  const std::optional<bool> avecBudget = lireUnPourOui();
+  if (!avecBudget) return;
+  if (*avecBudget) {
     console::ecrire("Entrez le budget à ne pas dépasser : ");
-    budget = lireBudget();
+    const std::optional<double> lu = lireBudget();
+    if (!lu) return;
+    budget = *lu;
   }
   console::ecrire("Veuillez saisir la taille disponible du véhicule (en litres) : ");
   verifFloat(volume_vehicule);
+  if (console::entreeFinie()) return;
   console::ecrire("Veuillez saisir la charge maximale autorisée (en kg) : ");
   verifFloat(charge_max);
 }
@@ -331,10 +351,11 @@ void configurer_session_client(std::span<const int> num, int nb_clients, double&
 void menu_client(int& choix) {
   affiche_client();
   console::ecrire("Vous choisissez: ");
-  // Le reste de la ligne reste à lire : il répond à l'invite suivante.
+  // Le reste de la ligne reste à lire : il répond à l'invite suivante. À la fin
+  // de l'entrée, rien ne répond (console::entreeFinie).
   choix = console::lireAccepte<int>(estUnChoix, [] {
-    console::ecrireErreur("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ");
-  });
+            console::ecrireErreur("\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ");
+          }).value_or(kRien);
 }
 
 void affiche_client() {
@@ -393,8 +414,11 @@ void ajouter_article_au_panier(int num_client, std::span<const int> ref,
   const int article = lireLigneDeLaColonne(
       trouver_index_article, ref, nb_articles,
       "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ");
+  if (article < 0) return;
   console::ecrire("Entrez la quantité : ");
-  const int nombre = lireQuantite(prix[aLaLigne(article)]);
+  const std::optional<int> lue = lireQuantite(prix[aLaLigne(article)]);
+  if (!lue) return;
+  const int nombre = *lue;
 
   float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
   if (solde != nullptr) *solde = cagnotteApresAjout(*solde, prix[aLaLigne(article)], nombre);
@@ -414,8 +438,9 @@ void supprimer_article_du_panier(std::span<int> ref_panier, std::span<int> quant
                                  std::span<const float> prix) {
   if (panierVide(nb_panier)) return;
   console::ecrire("Entrez la référence de l'article à supprimer : ");
-  const int reference = lireReferenceDuPanier(ref_panier, nb_panier);
-  supprimer_article(ref_panier, quantite, nb_panier, reference, num_client, num, nb_clients, ref,
+  const std::optional<int> reference = lireReferenceDuPanier(ref_panier, nb_panier);
+  if (!reference) return;
+  supprimer_article(ref_panier, quantite, nb_panier, *reference, num_client, num, nb_clients, ref,
                     prix, cagnotte);
   console::ecrire("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
 }
@@ -426,12 +451,15 @@ void modifier_quantite_article_panier(std::span<int> ref_panier, std::span<int> 
                                       int nb_clients, std::span<const int> num) {
   if (panierVide(nb_panier)) return;
   console::ecrire("Entrez la référence de l'article : ");
-  const int reference = lireReferenceDuPanier(ref_panier, nb_panier);
+  const std::optional<int> reference = lireReferenceDuPanier(ref_panier, nb_panier);
+  if (!reference) return;
   // Seule la première ligne de la référence change.
-  const auto ligne = aLaLigne(trouver_index_article(reference, ref_panier, nb_panier));
-  const int article = trouver_index_article(reference, ref, TAILLE_MAX);
+  const auto ligne = aLaLigne(trouver_index_article(*reference, ref_panier, nb_panier));
+  const int article = trouver_index_article(*reference, ref, TAILLE_MAX);
   console::ecrire("Entrez la quantité : ");
-  const int nouvelle = lireQuantite(article >= 0 ? prix[aLaLigne(article)] : 0.0f);
+  const std::optional<int> lue = lireQuantite(article >= 0 ? prix[aLaLigne(article)] : 0.0f);
+  if (!lue) return;
+  const int nouvelle = *lue;
 
   float* solde = cagnotteDuClient(num_client, num, nb_clients, cagnotte);
   if (article >= 0 && solde != nullptr) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "app/commun/chiffres.hpp"
 #include "app/commun/lignes.hpp"
@@ -15,19 +16,21 @@
 
 namespace {
 
-// Les plaintes de ces écrans partent sur la sortie standard, sans reposer la question.
-int lireAuMoinsUn(console::Texte plainte) {
+// Les plaintes de ces écrans partent sur la sortie standard, sans reposer la
+// question. Chaque lecture ne rend rien à la fin de l'entrée : l'écran s'arrête
+// là, sans rien écrire ni changer de plus.
+std::optional<int> lireAuMoinsUn(console::Texte plainte) {
   return console::lireAccepte<int>([](int lu) { return lu >= 1; },
                                    [plainte] { console::ecrire(plainte); });
 }
 
-int demanderAuMoinsUn(console::Texte question, console::Texte plainte) {
+std::optional<int> demanderAuMoinsUn(console::Texte question, console::Texte plainte) {
   console::ecrire(question);
   return lireAuMoinsUn(plainte);
 }
 
 // Plus que 0, et aussi une fois écrit à deux décimales : 0.004 serait enregistré 0.00.
-float demanderStrictementPositif(console::Texte question, console::Texte plainte) {
+std::optional<float> demanderStrictementPositif(console::Texte question, console::Texte plainte) {
   console::ecrire(question);
   return console::lireAccepte<float>(
       [](float lu) { return lu > 0 && !chiffres::nulADeuxDecimales(lu); },
@@ -40,12 +43,16 @@ struct Question {
   console::Texte plainte;
 };
 
-// Le poids, le volume et le prix d'un article, dans cet ordre.
+// Le poids, le volume et le prix d'un article, dans cet ordre, jusqu'à la fin
+// de l'entrée s'il le faut.
 void demanderPoidsVolumePrix(const std::array<Question, 3>& questions, float& poids, float& volume,
                              float& prix) {
   const std::array<float*, 3> valeurs = {&poids, &volume, &prix};
   for (std::size_t i = 0; i < valeurs.size(); ++i) {
-    *valeurs[i] = demanderStrictementPositif(questions[i].texte, questions[i].plainte);
+    const std::optional<float> lue =
+        demanderStrictementPositif(questions[i].texte, questions[i].plainte);
+    if (!lue) return;
+    *valeurs[i] = *lue;
   }
 }
 
@@ -56,9 +63,12 @@ int trouveeOuDite(int indice, console::Texte absente) {
 }
 
 // Le numéro demandé par les écrans de statut et de suppression, et sa ligne
-// (ou -1, dite introuvable).
+// (ou -1, dite introuvable ; tue à la fin de l'entrée).
 int demanderClient(std::span<const int> num, int nb, int& numero) {
-  numero = demanderAuMoinsUn("\tEntrez le numéro du client : ", "\t Entrez une valeur valide ! \n");
+  const std::optional<int> lu =
+      demanderAuMoinsUn("\tEntrez le numéro du client : ", "\t Entrez une valeur valide ! \n");
+  if (!lu) return -1;
+  numero = *lu;
   const int indice = trouver_index_client(numero, num, nb);
   if (indice < 0) console::ecrire("\t Le client %d n'a pas été trouvé. \n", numero);
   return indice;
@@ -66,16 +76,18 @@ int demanderClient(std::span<const int> num, int nb, int& numero) {
 
 // Ici 0 veut dire oui et 1 non, comme le disent les questions
 // ( Oui = 0 / Non = 1 ).
-bool lireZeroPourOui(console::Texte plainte) {
-  return console::lireAccepte<int>([](int lu) { return lu == 0 || lu == 1; },
-                                   [plainte] { console::ecrire(plainte); }) == 0;
+std::optional<bool> lireZeroPourOui(console::Texte plainte) {
+  const std::optional<int> lu =
+      console::lireAccepte<int>([](int reponse) { return reponse == 0 || reponse == 1; },
+                                [plainte] { console::ecrire(plainte); });
+  if (!lu) return std::nullopt;
+  return *lu == 0;
 }
 
-// Après `invite`, que Ctrl-Z puis fg remontrent.
-std::size_t lireMotMasque(console::Texte invite, std::span<char> mot) {
+// Après `invite`, que Ctrl-Z puis fg remontrent. Un mot ne manque qu'à la fin
+// de l'entrée : il n'y a jamais lieu de redemander la saisie ici.
+std::optional<std::size_t> lireMotMasque(console::Texte invite, std::span<char> mot) {
   const console::SaisieMasquee masque(invite);
-  // Un mot ne manque qu'à la fin de l'entrée, qui remonte jusqu'au pilote :
-  // il n'y a jamais lieu de redemander la saisie ici.
   return masque.lireMot(mot);
 }
 
@@ -205,8 +217,11 @@ void affichArticles(std::span<const int> ref, std::span<const float> poids,
 
 int affichageConnexion() {
   std::array<char, TAILLE_SAISIE_MDP> saisi{};
-  const std::size_t longueur = lireMotMasque("Entrer le mot de passe responsable : ", saisi);
-  switch (decodageMDP(std::span(saisi).first(longueur))) {
+  const std::optional<std::size_t> longueur =
+      lireMotMasque("Entrer le mot de passe responsable : ", saisi);
+  // Rien de tapé : pas de session, sans autre mot.
+  if (!longueur) return -2;
+  switch (decodageMDP(std::span(saisi).first(*longueur))) {
     case 0:
       console::ecrire("+--------------------------------------------+\n");
       console::ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
@@ -245,28 +260,30 @@ void affiche_resp() {
 void menu_resp(int* choix) {
   affiche_resp();
   console::ecrire("Vous choisissez: ");
-  // Après un bon choix, le reste de la ligne répond à l'invite suivante.
+  // Après un bon choix, le reste de la ligne répond à l'invite suivante. La fin
+  // de l'entrée vaut le choix 12.
   *choix = console::lireAccepte<int>([](int lu) { return lu >= kRien && lu <= kQuitter; },
                                      [] {
                                        affiche_resp();
                                        console::ecrire("Veuillez entrer un choix valide : ");
-                                     });
+                                     })
+               .value_or(kQuitter);
 }
 
 void global_resp() {
   Donnees donnees;
   chargerLesTables(donnees.articles, donnees.lectureArticles, donnees.clients,
                    donnees.lectureClients);
-  try {
+  {
     PointDeSauvegarde point(donnees);
     const console::AvantChaqueAttente avant(point);
+    // L'entrée finie, le dialogue en cours n'a rien changé (au menu, elle vaut
+    // le choix 12) : on quitte comme au choix 12.
     int choix = kRien;
     for (menu_resp(&choix); choix != kQuitter; menu_resp(&choix)) {
       servir(choix, donnees.articles, donnees.clients);
+      if (console::entreeFinie()) break;
     }
-  } catch (const console::FinDeSaisie&) {
-    // L'entrée est finie : le dialogue en cours n'a rien changé, on quitte
-    // comme au choix 12.
   }
   quitter(donnees);
 }
@@ -275,10 +292,11 @@ void global_resp() {
 
 void affichUnArticle(std::span<const int> ref, std::span<const float> poids,
                      std::span<const float> volume, std::span<const float> prix, int nb) {
-  const int reference = demanderAuMoinsUn("\tQuelle est la référence de l'article à rechercher ?\n",
-                                          "\tEntrez une référence valide\n");
+  const std::optional<int> reference = demanderAuMoinsUn(
+      "\tQuelle est la référence de l'article à rechercher ?\n", "\tEntrez une référence valide\n");
+  if (!reference) return;
   const int indice =
-      trouveeOuDite(trouver_index_article(reference, ref, nb), "\t Article introuvable\n");
+      trouveeOuDite(trouver_index_article(*reference, ref, nb), "\t Article introuvable\n");
   if (indice < 0) return;
   const std::size_t i = aLaLigne(indice);
   console::ecrire("\t Ref\t Poids\t Volume\t Prix\n");
@@ -287,8 +305,10 @@ void affichUnArticle(std::span<const int> ref, std::span<const float> poids,
 
 void affichAjoutArticle(int& ref, float& poids, float& volume, float& prix,
                         std::span<const int> refs, int nb) {
-  ref = demanderAuMoinsUn("\t Entrez la ref du nouveau produit\n",
-                          "\t Veuillez entrer une référence valide.\n");
+  const std::optional<int> lue = demanderAuMoinsUn("\t Entrez la ref du nouveau produit\n",
+                                                   "\t Veuillez entrer une référence valide.\n");
+  if (!lue) return;
+  ref = *lue;
   // Référence déjà prise : l'ajout le signalera, inutile de demander le reste.
   if (trouver_index_article(ref, refs, nb) >= 0) return;
   demanderPoidsVolumePrix(
@@ -300,12 +320,16 @@ void affichAjoutArticle(int& ref, float& poids, float& volume, float& prix,
 
 void affichSupprimerArticle(int& ref) {
   ref = demanderAuMoinsUn("\t Quelle est la référence de l'article que vous voulez supprimer ?\n",
-                          "\t Veuillez entrer une référence valide.\n");
+                          "\t Veuillez entrer une référence valide.\n")
+            .value_or(ref);
 }
 
 void affichModifierArticle(int& ref, float& poids, float& volume, float& prix) {
-  ref = demanderAuMoinsUn("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
-                          "\t Veuillez entrer une référence correcte !\n");
+  const std::optional<int> lue =
+      demanderAuMoinsUn("\t Quelle est la référence de l'article que vous voulez modifier ?\n",
+                        "\t Veuillez entrer une référence correcte !\n");
+  if (!lue) return;
+  ref = *lue;
   demanderPoidsVolumePrix(
       {{{"\t Quel est le nouveau poids à entrer ?\n", "\t Veuillez entrer un poids correct !\n"},
         {"\t Quel est le nouveau volume à entrer ?\n", "\t Veuillez entrer un volume correct !\n"},
@@ -317,10 +341,12 @@ void affichModifierArticle(int& ref, float& poids, float& volume, float& prix) {
 
 void affichUnClient(std::span<const int> num, std::span<const float> cagnotte,
                     std::span<const int> etat, int nb) {
-  const int numero = demanderAuMoinsUn("\tVeuillez entrer le numéro du client à rechercher\n",
-                                       "\t Veuillez entrez un numéro valide !\n");
+  const std::optional<int> numero =
+      demanderAuMoinsUn("\tVeuillez entrer le numéro du client à rechercher\n",
+                        "\t Veuillez entrez un numéro valide !\n");
+  if (!numero) return;
   const int indice =
-      trouveeOuDite(trouver_index_client(numero, num, nb), "\t Client introuvable\n");
+      trouveeOuDite(trouver_index_client(*numero, num, nb), "\t Client introuvable\n");
   if (indice < 0) return;
   console::ecrire("\t NumClient\t Cagnotte\t Etat\n");
   afficherLigneClient(num[aLaLigne(indice)], cagnotte[aLaLigne(indice)], etat[aLaLigne(indice)]);
@@ -338,8 +364,10 @@ void affichClients(std::span<const int> num, std::span<const float> cagnotte,
 }
 
 int affichAjoutClient(std::span<const int> num, int nb, int& nouveau) {
-  nouveau = demanderAuMoinsUn("\t Veuillez entrer le numéro du nouveau client\n",
-                              "Entrez un numéro valide !\n");
+  const std::optional<int> lu = demanderAuMoinsUn(
+      "\t Veuillez entrer le numéro du nouveau client\n", "Entrez un numéro valide !\n");
+  if (!lu) return -1;
+  nouveau = *lu;
   if (trouver_index_client(nouveau, num, nb) < 0) return 0;
   console::ecrireErreur("\t /!/ Client déjà existant. /!/\n");
   return -1;
@@ -360,7 +388,9 @@ void affichModifClient(std::span<const int> num, std::span<int> etat, int nb) {
         "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / Non = 1 )\n",
         numero);
   }
-  if (!lireZeroPourOui("\t Veuillez entrer un choix valide ! \n")) {
+  const std::optional<bool> oui = lireZeroPourOui("\t Veuillez entrer un choix valide ! \n");
+  if (!oui) return;
+  if (!*oui) {
     console::ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
     return;
   }
@@ -378,7 +408,9 @@ void suppressionClient(std::span<int> num, std::span<float> cagnotte, std::span<
   const int indice = demanderClient(num, nb, numero);
   if (indice < 0) return;
   console::ecrire("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n");
-  if (!lireZeroPourOui("\t Veuillez entrer un choix valide ! \n")) {
+  const std::optional<bool> oui = lireZeroPourOui("\t Veuillez entrer un choix valide ! \n");
+  if (!oui) return;
+  if (!*oui) {
     console::ecrire("\t Le client %d n'a pas été supprimé.\n", numero);
     return;
   }
@@ -393,30 +425,35 @@ void affichModifMDP() {
   console::ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
   console::ecrire(
       "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
-  if (!lireZeroPourOui("/!/ Entrez une valeur valide /!/")) {
+  const std::optional<bool> oui = lireZeroPourOui("/!/ Entrez une valeur valide /!/");
+  if (!oui) return;
+  if (!*oui) {
     console::ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
   }
   // Un octet de place en plus : un mot gardé de 21 octets était trop long.
   std::array<char, TAILLE_SAISIE_MDP> premiere{};
-  const std::size_t longueur = lireMotMasque(
+  const std::optional<std::size_t> longueur = lireMotMasque(
       "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES LETTRES\n\t",
       premiere);
-  if (longueur > static_cast<std::size_t>(TAILLE_MDP_MAX)) {
+  if (!longueur) return;
+  if (*longueur > static_cast<std::size_t>(TAILLE_MDP_MAX)) {
     console::ecrire("\t /!/ Mot de passe trop long /!/ \n");
     return;
   }
   // Plus long que 20 octets, le second mot diffère forcément du premier :
   // ses 21 premiers octets suffisent à la comparaison.
   std::array<char, TAILLE_SAISIE_MDP> seconde{};
-  const std::size_t longueurSeconde =
+  const std::optional<std::size_t> longueurSeconde =
       lireMotMasque("Veuillez entrer à nouveau le mot de passe.\n\t", seconde);
+  if (!longueurSeconde) return;
   console::ecrire("\t Veuillez entrer le nouveau décalage\n");
-  const int decalage =
+  const std::optional<int> decalage =
       console::lireAccepte<int>([](int lu) { return lu >= 0; },
                                 [] { console::ecrire("\t Veuillez entrer un nombre valide : "); });
-  if (verifModifMDP(std::span(premiere).first(longueur), std::span(seconde).first(longueurSeconde),
-                    decalage) != 0) {
+  if (!decalage) return;
+  if (verifModifMDP(std::span(premiere).first(*longueur),
+                    std::span(seconde).first(*longueurSeconde), *decalage) != 0) {
     console::ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
     return;
   }
